@@ -1,71 +1,14 @@
 #include "fixtures.h"
 
-#include <fstream>
-#include <iterator>
-#include <random>
-#include <stdexcept>
-
 namespace carfix {
-
-TempDir::TempDir()
-{
-    static std::mt19937_64 rng{std::random_device{}()};
-    for (int attempt = 0; attempt < 100; attempt++) {
-        fs::path p = fs::temp_directory_path() / ("carfix-" + std::to_string(rng() % 100000000));
-        if (fs::create_directory(p)) {
-            path_ = p;
-            return;
-        }
-    }
-    throw std::runtime_error("cannot make a temporary folder");
-}
-
-TempDir::~TempDir()
-{
-    std::error_code ec;
-    for (auto it = fs::recursive_directory_iterator(path_, ec); !ec && it != fs::recursive_directory_iterator();
-         it.increment(ec))
-        fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
-    fs::remove_all(path_, ec);
-}
 
 std::string TempDir::Logic(const fs::path &below) const
 {
-    fs::path p = below.empty() ? path_ : path_ / below;
+    fs::path p = below.empty() ? path() : path() / below;
 #ifdef _WIN32
     p.make_preferred();
 #endif
     return p.string();
-}
-
-std::vector<uint8_t> Pattern(size_t size, uint32_t seed)
-{
-    std::vector<uint8_t> out(size);
-    uint32_t x = seed * 2654435761u + 1;
-    for (auto &b : out) {
-        x ^= x << 13;
-        x ^= x >> 17;
-        x ^= x << 5;
-        b = static_cast<uint8_t>(x);
-    }
-    return out;
-}
-
-void WriteFile(const fs::path &path, const std::vector<uint8_t> &bytes)
-{
-    fs::create_directories(path.parent_path());
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    if (!out)
-        throw std::runtime_error("cannot write " + path.string());
-}
-
-std::vector<uint8_t> ReadFile(const fs::path &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        throw std::runtime_error("cannot read " + path.string());
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 static void PutBE32(std::vector<uint8_t> &out, size_t at, uint32_t v)
