@@ -1,5 +1,6 @@
-# 64-bit Windows: the same sources, the build that runs under Wine here.
+# 64-bit Windows: the same sources, also tested under Wine.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 set(MINGW_TRIPLE x86_64-w64-mingw32)
+set(WINE_LOADER /usr/lib/wine/wine64)
 include(${CMAKE_CURRENT_LIST_DIR}/mingw-common.cmake)
