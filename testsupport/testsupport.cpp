@@ -1,5 +1,7 @@
 #include "testsupport.h"
 
+#include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <random>
@@ -49,17 +51,44 @@ std::vector<uint8_t> ReadFile(const fs::path &path)
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+PatternStream::PatternStream(uint32_t seed) : x_(seed * 2654435761u + 1) {}
+
+void PatternStream::Fill(uint8_t *out, size_t size)
+{
+    for (size_t i = 0; i < size; i++) {
+        x_ ^= x_ << 13;
+        x_ ^= x_ >> 17;
+        x_ ^= x_ << 5;
+        out[i] = static_cast<uint8_t>(x_);
+    }
+}
+
 std::vector<uint8_t> Pattern(size_t size, uint32_t seed)
 {
     std::vector<uint8_t> out(size);
-    uint32_t x = seed * 2654435761u + 1;
-    for (auto &b : out) {
-        x ^= x << 13;
-        x ^= x >> 17;
-        x ^= x << 5;
-        b = static_cast<uint8_t>(x);
-    }
+    PatternStream(seed).Fill(out.data(), size);
     return out;
+}
+
+bool FileHoldsPattern(const fs::path &path, size_t size, uint32_t seed)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return false;
+    PatternStream expected(seed);
+    std::vector<char> got(1 << 20);
+    std::vector<uint8_t> want(got.size());
+    size_t left = size;
+    while (left > 0) {
+        size_t n = std::min(left, got.size());
+        if (!in.read(got.data(), static_cast<std::streamsize>(n)))
+            return false;
+        expected.Fill(want.data(), n);
+        if (std::memcmp(got.data(), want.data(), n) != 0)
+            return false;
+        left -= n;
+    }
+    return in.peek() == std::char_traits<char>::eof();
 }
 
 }  // namespace testsupport

@@ -33,6 +33,20 @@ std::vector<uint8_t> ReadFile(const fs::path &path);
 // Reproducible pseudo-random bytes.
 std::vector<uint8_t> Pattern(size_t size, uint32_t seed);
 
+// The same bytes as Pattern(size, seed), made piece by piece, so that large
+// fixtures can be written to disk and checked without holding them whole.
+class PatternStream {
+public:
+    explicit PatternStream(uint32_t seed);
+    void Fill(uint8_t *out, size_t size);
+
+private:
+    uint32_t x_;
+};
+
+// True when the file holds exactly Pattern(size, seed); reads in pieces.
+bool FileHoldsPattern(const fs::path &path, size_t size, uint32_t seed);
+
 }  // namespace testsupport
 
 #endif

@@ -71,18 +71,31 @@ struct OpenPayload {
 
 }  // namespace
 
-std::vector<uint8_t> EncodePayload(uint32_t kind, uint32_t serial, const std::vector<Entry> &entries)
+std::vector<uint8_t> EncodePayloadHeader(uint32_t kind, uint32_t serial, const std::vector<std::string> &names,
+                                         const std::vector<uint32_t> &sizes)
 {
     std::vector<uint8_t> out;
     PutLE32(out, kind);
     PutLE32(out, serial);
-    PutLE32(out, static_cast<uint32_t>(entries.size()));
-    for (const Entry &e : entries) {
-        PutLE32(out, static_cast<uint32_t>(e.data.size()));
+    PutLE32(out, static_cast<uint32_t>(names.size()));
+    for (size_t i = 0; i < names.size(); i++) {
+        PutLE32(out, sizes[i]);
         char name[PAYLOAD_NAME_SIZE] = {};
-        std::memcpy(name, e.name.data(), std::min<size_t>(e.name.size(), PAYLOAD_NAME_SIZE));
+        std::memcpy(name, names[i].data(), std::min<size_t>(names[i].size(), PAYLOAD_NAME_SIZE));
         out.insert(out.end(), name, name + PAYLOAD_NAME_SIZE);
     }
+    return out;
+}
+
+std::vector<uint8_t> EncodePayload(uint32_t kind, uint32_t serial, const std::vector<Entry> &entries)
+{
+    std::vector<std::string> names;
+    std::vector<uint32_t> sizes;
+    for (const Entry &e : entries) {
+        names.push_back(e.name);
+        sizes.push_back(static_cast<uint32_t>(e.data.size()));
+    }
+    std::vector<uint8_t> out = EncodePayloadHeader(kind, serial, names, sizes);
     for (const Entry &e : entries)
         out.insert(out.end(), e.data.begin(), e.data.end());
     return out;

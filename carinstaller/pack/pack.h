@@ -37,6 +37,9 @@ struct PayloadInfo {
 // The payload bytes for these entries, without checks: tests use it to make
 // damaged payloads too. A name of 12 characters is stored unterminated.
 std::vector<uint8_t> EncodePayload(uint32_t kind, uint32_t serial, const std::vector<Entry> &entries);
+// Its header and table alone, for payloads written to disk piece by piece.
+std::vector<uint8_t> EncodePayloadHeader(uint32_t kind, uint32_t serial, const std::vector<std::string> &names,
+                                         const std::vector<uint32_t> &sizes);
 
 // Throws Error unless every name is a safe plain file name of 1 to 12
 // characters, no two names are equal (in any case) and every entry is

@@ -206,8 +206,10 @@ TEST(CoreEndToEnd, ClosingDuringExtractionWaitsForDone)
     Scenario s;
     s.MakeGame();
     s.Register(s.game.string());
-    std::vector<Entry> entries = Entries(6, 64 << 20);
-    s.MakeInstaller(1, kSerial, entries);
+    std::vector<Scenario::LargeEntry> entries;
+    for (int i = 0; i < 6; i++)
+        entries.push_back({"part" + std::to_string(i) + ".bin", (size_t{64} << 20) + i, 100u + i});
+    s.MakeLargeInstaller(1, kSerial, entries);
     fs::path car = s.Car("SaveData", "0000");
 
     e2e::Process p(s.installer, s.folder.path());
@@ -219,9 +221,10 @@ TEST(CoreEndToEnd, ClosingDuringExtractionWaitsForDone)
     TryToClose(dialog, true);
     Observation seen = Watch(p, kTimeoutMs);
     ASSERT_TRUE(seen.done) << "ended before Done.";
-    for (const Entry &e : entries) {
-        std::vector<uint8_t> written = e2e::ReadFile(car / e.name);
-        EXPECT_TRUE(written == e.data) << e.name << ": " << written.size() << " of " << e.data.size() << " bytes";
+    for (const Scenario::LargeEntry &e : entries) {
+        std::error_code ec;
+        EXPECT_TRUE(testsupport::FileHoldsPattern(car / e.name, e.size, e.seed))
+            << e.name << ": " << fs::file_size(car / e.name, ec) << " of " << e.size << " bytes";
     }
     EXPECT_TRUE(p.Running()) << "ended after Done. without a close";
     TryToClose(seen.dialog, false);

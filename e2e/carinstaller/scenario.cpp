@@ -2,6 +2,9 @@
 
 #include <commctrl.h>
 
+#include <fstream>
+#include <stdexcept>
+
 namespace core_e2e {
 
 void Scenario::MakeGame(bool with_save_cars)
@@ -29,6 +32,33 @@ void Scenario::MakeInstaller(uint32_t kind, uint32_t serial, const std::vector<c
     payload.resize(payload.size() - std::min(payload_tail_cut, payload.size()));
     bytes.insert(bytes.end(), payload.begin(), payload.end());
     e2e::WriteFile(installer, bytes);
+}
+
+void Scenario::MakeLargeInstaller(uint32_t kind, uint32_t serial, const std::vector<LargeEntry> &entries)
+{
+    std::vector<std::string> names;
+    std::vector<uint32_t> sizes;
+    for (const LargeEntry &e : entries) {
+        names.push_back(e.name);
+        sizes.push_back(static_cast<uint32_t>(e.size));
+    }
+    std::vector<uint8_t> head = carpack::ReadStub((e2e::ProgramFolder() / "core.exe").string());
+    std::vector<uint8_t> table = carpack::EncodePayloadHeader(kind, serial, names, sizes);
+    head.insert(head.end(), table.begin(), table.end());
+    std::ofstream out(installer, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char *>(head.data()), static_cast<std::streamsize>(head.size()));
+    std::vector<uint8_t> piece(1 << 20);
+    for (const LargeEntry &e : entries) {
+        testsupport::PatternStream bytes(e.seed);
+        for (size_t left = e.size; left > 0;) {
+            size_t n = std::min(left, piece.size());
+            bytes.Fill(piece.data(), n);
+            out.write(reinterpret_cast<const char *>(piece.data()), static_cast<std::streamsize>(n));
+            left -= n;
+        }
+    }
+    if (!out.flush())
+        throw std::runtime_error("cannot write " + installer.string());
 }
 
 fs::path Scenario::Car(const std::string &cars_folder, const std::string &car) const

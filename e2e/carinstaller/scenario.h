@@ -35,6 +35,14 @@ struct Scenario {
     // Writes stub + payload; payload_tail_cut bytes are cut off its end.
     void MakeInstaller(uint32_t kind, uint32_t serial, const std::vector<carpack::Entry> &entries,
                        size_t payload_tail_cut = 0);
+    // The same for entries of testsupport::Pattern bytes, written piece by
+    // piece: a 32-bit test process cannot hold hundreds of MB at once.
+    struct LargeEntry {
+        std::string name;
+        size_t size;
+        uint32_t seed;
+    };
+    void MakeLargeInstaller(uint32_t kind, uint32_t serial, const std::vector<LargeEntry> &entries);
     fs::path Car(const std::string &cars_folder, const std::string &car) const;
 };
 

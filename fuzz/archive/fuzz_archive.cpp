@@ -52,8 +52,9 @@ void CheckNothingOutside(const fs::path& Root, const fs::path& Dest) {
   for (auto It = fs::recursive_directory_iterator(Root); It != fs::recursive_directory_iterator(); ++It) {
     const fs::path P = It->path();
     if (P == Root / "a.zlb" || Way.compare(0, P.string().size() + 1, P.string() + "/") == 0) continue;
-    const std::string Rel = P.lexically_relative(Dest).string();
-    if (Rel.empty() || Rel.compare(0, 2, "..") == 0) std::abort();  // written outside the destination
+    // A component, not a prefix: "..b" is an ordinary name inside Dest.
+    const fs::path Rel = P.lexically_relative(Dest);
+    if (Rel.empty() || *Rel.begin() == "..") std::abort();  // written outside the destination
   }
 }
 

@@ -5,7 +5,6 @@
 // the changed chunk keeps a zero CRC.
 #include "PaletteImage.h"
 
-#define STB_IMAGE_IMPLEMENTATION
 #define STBI_ONLY_PNG
 #include <stb/stb_image.h>
 

@@ -435,6 +435,19 @@ TEST_F(ArchiveTest, NamesLikeDevicesAreExtracted) {
   }
 }
 
+// Names that merely begin with two dots are ordinary, in a folder and as a
+// file; ".." alone and trailing dots stay refused (UnsafeNamesAreNotExtracted).
+TEST_F(ArchiveTest, NamesBeginningWithTwoDotsAreOrdinary) {
+  WriteFile(Arc, BuildArchive({{"a.txt", "..b\\", {1, 2, 3}}, {"..c", "\\..d\\", {4}}}));
+  TZLBArchive A(nullptr);
+  A.SetExtractWithPath(true);
+  A.OpenArchive(Arc);
+  A.ExtractFile(Dir / "out\\", 0);
+  A.ExtractFile(Dir / "out\\", 1);
+  EXPECT_EQ(ReadFile(Dir / "out\\..b\\a.txt"), Bytes({1, 2, 3}));
+  EXPECT_EQ(ReadFile(Dir / "out\\..d\\..c"), Bytes({4}));
+}
+
 TEST_F(ArchiveTest, ExtractWithPathRecreatesFolders) {
   Bytes Data = TextBytes(100);
   WriteFile(Arc, BuildArchive({{"x.txt", "\\A\\B\\", Data}, {"y.txt", "", Data}}));
