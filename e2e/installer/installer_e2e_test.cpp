@@ -21,6 +21,16 @@ void ExpectBox(const std::optional<e2e::MessageBoxInfo> &box, const std::string 
     EXPECT_EQ(box->buttons, buttons);
 }
 
+// Waits until the control at p shows `expected`: a loaded machine fills a
+// window late, so no value is read only once after a start or a click.
+testing::AssertionResult Shows(Installer &in, Place p, const std::string &expected)
+{
+    std::string last;
+    if (e2e::WaitUntil([&] { return (last = in.Text(p)) == expected; }, kTimeoutMs))
+        return testing::AssertionSuccess();
+    return testing::AssertionFailure() << "shows \"" << last << "\", not \"" << expected << "\"";
+}
+
 bool Ended(Installer &in, DWORD code = 0)
 {
     std::optional<DWORD> exit = in.process().Wait(kTimeoutMs);
@@ -36,7 +46,7 @@ TEST(InstallerEndToEnd, NoGameFoundShowsTheHintAndOnlyBrowsingGoesOn)
     GetClientRect(in.main(), &client);
     EXPECT_EQ(client.right, 385);
     EXPECT_EQ(client.bottom, 348);
-    EXPECT_EQ(in.Text(kAshDir), "c:\\Emberworks\\Ashfall");
+    EXPECT_TRUE(Shows(in, kAshDir, "c:\\Emberworks\\Ashfall"));
     HWND install = in.Control(in.main(), kInstall);
     ASSERT_NE(install, nullptr);
     EXPECT_EQ(e2e::Text(install), "&Install");
@@ -54,10 +64,10 @@ TEST(InstallerEndToEnd, TheLastGameFolderFoundWins)
     games.Add(kProgramFiles);
     Installer in;
     ASSERT_TRUE(in.Start());
-    EXPECT_EQ(in.Text(kAshDir), "C:\\Program Files\\Ashfall\\");
-    EXPECT_EQ(in.Text(kMavDir), "C:\\Program Files\\Ashfall\\Maven\\");
-    EXPECT_EQ(in.Text(kRulesDir), "C:\\Program Files\\Ashfall\\Rules\\");
-    EXPECT_TRUE(e2e::Enabled(in.Control(in.main(), kInstall)));
+    EXPECT_TRUE(Shows(in, kAshDir, "C:\\Program Files\\Ashfall\\"));
+    EXPECT_TRUE(Shows(in, kMavDir, "C:\\Program Files\\Ashfall\\Maven\\"));
+    EXPECT_TRUE(Shows(in, kRulesDir, "C:\\Program Files\\Ashfall\\Rules\\"));
+    EXPECT_TRUE(e2e::WaitUntil([&] { return e2e::Enabled(in.Control(in.main(), kInstall)); }, kTimeoutMs));
     in.Shot(in.main(), "main");
 }
 
@@ -90,8 +100,10 @@ TEST(InstallerEndToEnd, BrowsingAcceptsTheGameInAnyLetterCaseOnly)
     std::string folder = game.path().string() + "\\";
     ASSERT_TRUE(e2e::WaitUntil([&] { return in.Text(kAshDir) != "c:\\Emberworks\\Ashfall"; }, kTimeoutMs));
     EXPECT_EQ(_stricmp(in.Text(kAshDir).c_str(), folder.c_str()), 0) << in.Text(kAshDir);
-    EXPECT_EQ(_stricmp(in.Text(kMavDir).c_str(), (folder + "Maven\\").c_str()), 0);
-    EXPECT_TRUE(e2e::Enabled(in.Control(in.main(), kInstall)));
+    EXPECT_TRUE(e2e::WaitUntil(
+        [&] { return _stricmp(in.Text(kMavDir).c_str(), (folder + "Maven\\").c_str()) == 0; }, kTimeoutMs))
+        << in.Text(kMavDir);
+    EXPECT_TRUE(e2e::WaitUntil([&] { return e2e::Enabled(in.Control(in.main(), kInstall)); }, kTimeoutMs));
     // The dialog left the working folder alone: the data file is still found.
     e2e::Click(in.Control(in.main(), kInstall));
     HWND agreement = in.WaitForForm("TLicenseForm");

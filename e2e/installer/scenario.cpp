@@ -56,7 +56,9 @@ bool Installer::Start()
     if (!main_)
         return false;
     process_->WaitForIdle(kTimeoutMs);
-    return true;
+    // The game folder box is never empty once the window has been shown and
+    // filled; on a loaded machine that comes well after the window appears.
+    return e2e::WaitUntil([&] { return !Text(kAshDir).empty() && Text(kAshDir) != "<no control>"; }, kTimeoutMs);
 }
 
 HWND Installer::WaitForForm(const char *form_class)

@@ -23,7 +23,8 @@ TEST(LauncherEndToEnd, FirstStartCreatesTheStateAndShowsOff)
     RegistryGuard guard;
     Launcher l;
     ASSERT_TRUE(l.Start());
-    EXPECT_EQ(Enabled(), std::optional<DWORD>(0));
+    EXPECT_TRUE(e2e::WaitUntil([] { return Enabled() == std::optional<DWORD>(0); }, kTimeoutMs))
+        << "the state value was not created as 0";
     EXPECT_TRUE(l.WaitShown(Indicator::Off));
     RECT client;
     GetClientRect(l.main(), &client);
@@ -208,7 +209,8 @@ TEST(LauncherEndToEnd, EveryButtonShowsItsHint)
         l.Hover(l.main(), row.button.x(), row.button.y());
         HWND hint = l.WaitForForm("THintWindow");
         ASSERT_NE(hint, nullptr) << "no hint";
-        EXPECT_EQ(e2e::InternalText(hint), row.hint);
+        EXPECT_TRUE(e2e::WaitUntil([&] { return e2e::InternalText(hint) == row.hint; }, kTimeoutMs))
+            << e2e::InternalText(hint);
         if (row.button.name == kEnable.name) {
             Sleep(100);
             l.Shot(nullptr, "hint");
