@@ -157,6 +157,10 @@ TEST(Background, ReadsItsStoredProperties) {
       'clLime'
       '$00102030')
     Texture.ImageStyle = isCenter
+    Texture.Image.Data = {
+      0200000002000000180000
+      0000FF0000FF0000
+      00FF0000FF000000}
     Texture.TransparentColor = 255
     Texture.TransparentBackground = clWhite
     BrushFill.BrushStyle = bsCross
@@ -176,6 +180,9 @@ end
   EXPECT_EQ(b->Gradient().FillStyle(), DoppelFlash);
   EXPECT_EQ(b->Gradient().ColorCount(), 12);
   EXPECT_EQ(b->Texture().ImageStyle(), isCenter);
+  ASSERT_EQ(b->Texture().Image().GetWidth(), 2);
+  EXPECT_EQ(b->Texture().Image().PixelColor(1, 0), clRed);
+  EXPECT_EQ(b->Texture().Image().PixelColor(0, 1), clLime);
   EXPECT_EQ(b->Texture().TransparentColor(), clRed);
   EXPECT_EQ(b->Texture().TransparentBackground(), clWhite);
   EXPECT_EQ(b->BrushFill().BrushStyle(), bsCross);
