@@ -1,13 +1,15 @@
 // The form-description reader over arbitrary text: a description parses or
 // raises EParserError, nothing else. A description that parses is then
 // built into a form of the toolkit's controls (and the installer's archive
-// component), which either loads or raises one of the toolkit's errors,
-// and the form is painted and its keys pressed.
+// component and the background fill), which either loads or raises one of
+// the toolkit's errors, and the form and its backgrounds are painted and
+// its keys pressed.
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "ArchiveComponent.h"
+#include "components/NOVTBackground.h"
 #include "toolkit/base/SoftCanvas.h"
 #include "toolkit/forms/FormReader.h"
 #include "toolkit/forms/StdCtrls.h"
@@ -41,6 +43,14 @@ void BuildAndPaint(const TObjectDesc &d)
     surface.SetHeight(64);
     TSoftCanvas canvas(surface);
     form.PaintControls(canvas);
+    for (int i = 0; i < form.ComponentCount(); ++i)
+        if (auto *background = dynamic_cast<TNOVBackground *>(form.Components(i))) {
+            try {
+                background->Paint(canvas, 64, true, 48);
+            } catch (const EConvertError &) {
+                // a colour in between that is no colour
+            }
+        }
     form.TabOrderList();
     form.PressDefault();
     form.PressCancel();
@@ -50,7 +60,7 @@ void BuildAndPaint(const TObjectDesc &d)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    static bool registered = (installmaven::RegisterInstallerComponents(), true);
+    static bool registered = (installmaven::RegisterInstallerComponents(), RegisterNOVBackground(), true);
     (void)registered;
     std::string text(reinterpret_cast<const char *>(data), size);
     // Names starting with "X" are unknown resources; the others resolve.
