@@ -8,6 +8,8 @@
 // 6 x 6 x 6 colour cube and 20 greys between.
 #include "gif/src/SystemPalettes.h"
 
+#include "gif/GIFImage.h"
+
 #include <memory>
 
 namespace {
@@ -27,10 +29,8 @@ TPaletteHandle Default20() {
 TPaletteHandle Halftone() {
   auto p = std::make_shared<TPaletteData>();
   p->Entries.assign(std::begin(kDefault20), std::begin(kDefault20) + 10);
-  for (int r = 0; r < 6; ++r)
-    for (int g = 0; g < 6; ++g)
-      for (int b = 0; b < 6; ++b)
-        p->Entries.push_back({std::uint8_t(r * 51), std::uint8_t(g * 51), std::uint8_t(b * 51), 0});
+  TPaletteHandle cube = WebPalette();
+  p->Entries.insert(p->Entries.end(), cube->Entries.begin(), cube->Entries.end());
   // Greys between the cube's steps (multiples of 51 are in the cube).
   for (int i = 1; p->Entries.size() < 246; ++i) {
     std::uint8_t v = static_cast<std::uint8_t>(i * 255 / 21);
