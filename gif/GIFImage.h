@@ -854,3 +854,244 @@ private:
   std::size_t FPixelTotal = 0;
   std::size_t FPixelLimit = GIFMaxImagePixels;  // lower while a stream is read
 };
+
+// ---------------------------------------------------------------------------
+// Colour reduction and dithering
+//
+// A true-colour bitmap becomes a palette bitmap in three steps: a palette is
+// chosen (TColorReduction), a TColorLookup finds each colour's entry in it,
+// and a TDitherEngine walks the rows in serpentine order (even rows left to
+// right, odd rows right to left), spreading each pixel's quantisation error
+// over the neighbours its TDitherMode names.
+
+// The 216-colour web palette: entry 36 r + 6 g + b (r, g, b = 0..5) is
+// (51 r, 51 g, 51 b), flags 0.
+TPaletteHandle WebPalette();
+// 256 greys, entry i = (i, i, i); 4 greys 0, 128, 192, 255; black and white.
+// Each entry carries the no-collapse flag (4).
+TPaletteHandle GrayScalePalette();
+TPaletteHandle WindowsGrayPalette();
+TPaletteHandle MonochromePalette();
+
+// Finds the palette entry for a colour.
+class TColorLookup {
+public:
+  explicit TColorLookup(int colors) : FColors(colors) {}
+  virtual ~TColorLookup() = default;
+  TColorLookup(const TColorLookup&) = delete;
+  TColorLookup& operator=(const TColorLookup&) = delete;
+  // The number of palette entries (0: nothing can be looked up).
+  int Colors() const { return FColors; }
+  // The entry chosen for (red, green, blue); `chosen` receives its colour.
+  virtual int NearestIndex(std::uint8_t red, std::uint8_t green, std::uint8_t blue,
+                           TGIFColor& chosen) = 0;
+
+protected:
+  int FColors;
+};
+
+// Any palette (the first 256 entries). A cache of 32,768 cells, one per
+// colour cut to 5 bits a channel (blue x 1024 + green x 32 + red), answers
+// each cell once found: at creation every entry claims its own cell unless an
+// earlier entry did; a colour whose cell is empty takes the entry with the
+// least |dR| + |dG| + |dB| (the first of equals), and that answer then
+// stands for the whole cell.
+class TFastColorLookup : public TColorLookup {
+public:
+  explicit TFastColorLookup(const TPaletteHandle& palette);
+  int NearestIndex(std::uint8_t red, std::uint8_t green, std::uint8_t blue,
+                   TGIFColor& chosen) override;
+
+private:
+  int Scan(std::uint8_t red, std::uint8_t green, std::uint8_t blue) const;
+  std::vector<TGIFColor> FPalette;
+  std::vector<std::int16_t> FCache;  // entry index, -1 while empty
+};
+
+// The web palette: each channel v to q = (v + 3) div 51, entry 36 qR + 6 qG
+// + qB, colour (51 qR, 51 qG, 51 qB).
+class TNetscapeColorLookup : public TColorLookup {
+public:
+  TNetscapeColorLookup() : TColorLookup(216) {}
+  int NearestIndex(std::uint8_t red, std::uint8_t green, std::uint8_t blue,
+                   TGIFColor& chosen) override;
+};
+
+// 256 greys: entry (77 R + 150 G + 29 B) div 256.
+class TGrayScaleLookup : public TColorLookup {
+public:
+  TGrayScaleLookup() : TColorLookup(256) {}
+  int NearestIndex(std::uint8_t red, std::uint8_t green, std::uint8_t blue,
+                   TGIFColor& chosen) override;
+};
+
+// Black (0) when 77 R + 150 G + 29 B < 32513, else white (1).
+class TMonochromeLookup : public TColorLookup {
+public:
+  TMonochromeLookup() : TColorLookup(2) {}
+  int NearestIndex(std::uint8_t red, std::uint8_t green, std::uint8_t blue,
+                   TGIFColor& chosen) override;
+};
+
+// Maps one row after another of `width` pixels through a lookup (which it
+// uses, not owns). The column starts at 0 going right; MapPixel and
+// SkipPixel each move it one step in the direction; EndRow turns the
+// direction round and puts the column at the new row's first pixel (0, or
+// width - 1 going left). The caller visits each row's pixels in that order,
+// while 0 <= Column() < Width().
+//
+// This base is dmNearest: every pixel is looked up as it is, so its result
+// does not depend on the direction.
+class TDitherEngine {
+public:
+  TDitherEngine(int width, TColorLookup& lookup);
+  virtual ~TDitherEngine() = default;
+  TDitherEngine(const TDitherEngine&) = delete;
+  TDitherEngine& operator=(const TDitherEngine&) = delete;
+
+  int Width() const { return FWidth; }
+  int Column() const { return FColumn; }
+  int Direction() const { return FDirection; }  // +1 or -1
+  bool InRow() const { return FColumn >= 0 && FColumn < FWidth; }
+
+  // The palette index for the pixel at Column().
+  virtual int MapPixel(std::uint8_t red, std::uint8_t green, std::uint8_t blue);
+  // Passes over the pixel at Column() (a transparent one): it neither takes
+  // nor spreads any error.
+  virtual void SkipPixel();
+  virtual void EndRow();
+
+protected:
+  TColorLookup& FLookup;
+  int FWidth;
+  int FDirection = 1;
+  int FColumn = 0;
+};
+
+// One weight of an error-diffusion kernel: the row below the current one
+// (0 = the current row), the offset along the scan direction, the weight.
+struct TDitherWeight {
+  int Row, Offset, Weight;
+};
+
+// Error diffusion with a kernel of weights over `rows` rows reaching `reach`
+// pixels either side. Per channel, a pixel's value becomes input +
+// (accumulated + divisor div 2) div divisor (the division cuts toward zero),
+// clamped to 0..255; the difference to the chosen colour, times each weight,
+// goes to the neighbours, mirrored on rows scanned right to left. Error that
+// falls outside the bitmap is dropped.
+class TKernelDitherer : public TDitherEngine {
+public:
+  TKernelDitherer(int width, TColorLookup& lookup, std::vector<TDitherWeight> kernel, int rows,
+                  int reach, int divisor);
+  int MapPixel(std::uint8_t red, std::uint8_t green, std::uint8_t blue) override;
+  void EndRow() override;
+
+private:
+  int* Cell(int row, int column);
+  std::vector<TDitherWeight> FKernel;
+  int FRows, FReach, FDivisor, FStride;
+  int FTop = 0;              // which stored row is the current one
+  std::vector<int> FErrors;  // FRows rows of (width + 2 reach) x 3 channels
+};
+
+// Weights (current row +1, +2; next row -2..+2; row after -2..+2) / 42, 32, 48.
+class T5by3Ditherer : public TKernelDitherer {
+protected:
+  T5by3Ditherer(int width, TColorLookup& lookup, const int (&weights)[12], int divisor);
+};
+class TStuckiDitherer : public T5by3Ditherer {
+public:
+  TStuckiDitherer(int width, TColorLookup& lookup);
+};
+class TSierraDitherer : public T5by3Ditherer {
+public:
+  TSierraDitherer(int width, TColorLookup& lookup);
+};
+class TJaJuNiDitherer : public T5by3Ditherer {
+public:
+  TJaJuNiDitherer(int width, TColorLookup& lookup);
+};
+// Four rows, reaching 3 pixels either side; divisor 200.
+class TSteveArcheDitherer : public TKernelDitherer {
+public:
+  TSteveArcheDitherer(int width, TColorLookup& lookup);
+};
+// Current row 8, 4; next row 2, 4, 8, 4, 2; divisor 32.
+class TBurkesDitherer : public TKernelDitherer {
+public:
+  TBurkesDitherer(int width, TColorLookup& lookup);
+};
+
+// Floyd-Steinberg: 7/16 to the next pixel, 3/16, 5/16, 1/16 to the row
+// below (behind, under, ahead), with the rounding of TKernelDitherer. Only
+// one row of accumulators is kept: the next pixel's share and the row-below
+// shares of the last two pixels travel in running terms, and each row-below
+// cell is written once the pixel above it has read its own.
+class TFloydSteinbergDitherer : public TDitherEngine {
+public:
+  TFloydSteinbergDitherer(int width, TColorLookup& lookup);
+  int MapPixel(std::uint8_t red, std::uint8_t green, std::uint8_t blue) override;
+  void SkipPixel() override;
+  void EndRow() override;
+
+private:
+  struct TTerms {
+    int Ahead[3] = {0, 0, 0};   // 7 e of the previous pixel, for this one
+    int Behind[3] = {0, 0, 0};  // below the previous pixel: 5 e + 1 e of the one before
+    int Under[3] = {0, 0, 0};   // below this pixel so far: 1 e of the previous one
+  };
+  void Spread(const int (&error)[3]);
+  int* Below(int column) { return &FBelow[static_cast<std::size_t>(column + 1) * 3]; }
+  TTerms FTerms;
+  std::vector<int> FBelow;  // (width + 2) x 3: this row's incoming error, then the next row's
+};
+
+// The ditherer for a mode, or null for a value outside TDitherMode.
+std::unique_ptr<TDitherEngine> CreateDitherer(TDitherMode mode, int width, TColorLookup& lookup);
+
+// A bitmap's rows as pixels of another format. Only pf24bit (blue, green,
+// red per pixel) and pf32bit (blue, green, red, 0) can be asked for; any
+// other request raises "Unsupported PixelFormat". Rows the bitmap already holds
+// in that format are handed out as they are.
+class TDIBReader {
+public:
+  TDIBReader(const TBitmap& bitmap, TPixelFormat format);
+  int Width() const { return FBitmap.GetWidth(); }
+  int Height() const { return FBitmap.GetHeight(); }
+  // Row y, top row 0; valid until the next call. EInvalidGraphic outside
+  // 0..Height()-1.
+  const std::uint8_t* ScanLine(int y);
+
+private:
+  const TBitmap& FBitmap;
+  int FBytes;  // per pixel: 3 or 4
+  std::vector<std::uint8_t> FRow;
+};
+
+// A new bitmap (the caller owns it) holding `bitmap`'s pixels mapped onto
+// the palette `reduction` names, with the error diffusion of `dither`:
+// - rmNone: a copy switched to 24 bits per pixel;
+// - otherwise an 8-bit bitmap of the same size whose colour table is the
+//   palette: rmQuantize quantises to 2^reductionBits colours (bits clamped
+//   to 1..8), rmQuantizeWindows to 236 colours between the 20 system
+//   colours, rmPalette uses a copy of `palette`.
+// The result is an empty bitmap (size 0 x 0) for a `reduction` or `dither`
+// outside its enumeration and for rmPalette with no or an empty palette.
+// The toolkit's bitmap errors propagate.
+std::unique_ptr<TBitmap> ReduceColors(const TBitmap& bitmap, TColorReduction reduction,
+                                      TDitherMode dither, int reductionBits,
+                                      const TPaletteHandle& palette = {});
+
+// An octree palette of `colorLimit` entries (clamped to 1..256) for the
+// bitmap's colours, with a tree `colorBits` levels deep (clamped to 1..8).
+// Entries past the colours found are black. With `systemColors` the limit is
+// 236 and the palette has 256 entries: the platform's 20 default colours at
+// 0-9 and 246-255, the quantised ones between.
+TPaletteHandle CreateOptimizedPaletteFromSingleBitmap(const TBitmap& bitmap, int colorLimit,
+                                                      int colorBits, bool systemColors);
+// The same over every bitmap of the list in turn. Raises "Invalid bitmap
+// list" when `bitmaps` is null or empty; null entries are passed over.
+TPaletteHandle CreateOptimizedPaletteFromManyBitmaps(const std::vector<const TBitmap*>* bitmaps,
+                                                     int colorLimit, int colorBits,
+                                                     bool systemColors);
