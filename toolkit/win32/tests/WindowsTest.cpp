@@ -160,8 +160,9 @@ private:
 };
 
 class TThrowingHint : public THintWindow {
-protected:
-  void Paint(HDC, const RECT&) override { throw std::bad_alloc(); }
+public:
+  TThrowingHint() : THintWindow(nullptr) {}
+  void Paint() override { throw std::bad_alloc(); }
 };
 
 TEST(ErrorBox, WindowProceduresShowAnyError) {
@@ -174,7 +175,7 @@ TEST(ErrorBox, WindowProceduresShowAnyError) {
       {"hint window paint", [](TApplication&) {
          TThrowingHint hint;
          hint.ActivateHint(Rect(10, 10, 80, 30), "hint");
-         UpdateWindow(hint.Handle());
+         UpdateWindow(FindWindowA("THintWindow", "hint"));
        }, "Out of memory."},
       {"click on a form", [](TApplication& app) {
          auto* form = new TPlainForm(&app);
