@@ -5,7 +5,11 @@
 
 #include <algorithm>
 #include <iterator>
+#include <mutex>
 #include <new>
+#include <set>
+
+#include "toolkit/base/SoftCanvas.h"
 
 namespace formprops {
 
@@ -58,6 +62,32 @@ TColor AsColor(const TComponent& c, const std::string& name, const TPropValue& v
   if (v.Kind == vaInteger) return static_cast<TColor>(v.Integer);
   if (v.Kind == vaIdent && IdentToColor(v.Text, color)) return color;
   PropertyError(c, name, "Invalid property value");
+}
+
+bool ReadFont(const TComponent& c, const std::string& prefix, const std::string& name, const TPropValue& v,
+              TFont& font) {
+  if (name.size() <= prefix.size() + 1 || name.compare(0, prefix.size(), prefix) != 0 || name[prefix.size()] != '.')
+    return false;
+  const std::string item = name.substr(prefix.size() + 1);
+  if (item == "Name") font.SetName(AsString(c, name, v));
+  else if (item == "Height") font.SetHeight(AsInt(c, name, v));
+  else if (item == "Size") font.SetSize(AsInt(c, name, v));
+  else if (item == "Color") font.SetColor(AsColor(c, name, v));
+  else if (item == "Style")
+    font.SetStyle(TFontStyles::FromBits(AsSetBits(c, name, v, {"fsBold", "fsItalic", "fsUnderline", "fsStrikeOut"})));
+  else if (item == "Charset") {
+    static const std::pair<const char*, int> charsets[] = {
+        {"ANSI_CHARSET", 0}, {"DEFAULT_CHARSET", 1}, {"SYMBOL_CHARSET", 2}, {"OEM_CHARSET", 255}};
+    if (v.Kind == vaInteger) {
+      font.SetCharset(static_cast<TFontCharset>(v.Integer));
+      return true;
+    }
+    const std::string& ident = AsIdent(c, name, v);
+    auto it = std::find_if(std::begin(charsets), std::end(charsets), [&](const auto& cs) { return ident == cs.first; });
+    if (it == std::end(charsets)) PropertyError(c, name, "Invalid property value");
+    font.SetCharset(static_cast<TFontCharset>(it->second));
+  } else return false;
+  return true;
 }
 
 // A glyph's stored form is the bitmap's own (TBitmap::ReadData).
@@ -127,6 +157,9 @@ bool TControl::ReadProperty(const std::string& name, const TPropValue& v, TCusto
   else if (name == "ShowHint") SetShowHint(AsBool(*this, name, v));
   else if (name == "ParentShowHint") FParentShowHint = AsBool(*this, name, v);
   else if (name == "OnClick") OnClick = root.MethodAddress(AsIdent(*this, name, v));
+  else if (name == "OnMouseDown") OnMouseDown = root.Methods().Find<void(TObject*, TMouseButton, TShiftState, int, int)>(AsIdent(*this, name, v));
+  else if (name == "OnMouseUp") OnMouseUp = root.Methods().Find<void(TObject*, TMouseButton, TShiftState, int, int)>(AsIdent(*this, name, v));
+  else if (name == "OnMouseMove") OnMouseMove = root.Methods().Find<void(TObject*, TShiftState, int, int)>(AsIdent(*this, name, v));
   else if (name == "Caption") FCaption = AsString(*this, name, v);
   else if (name == "ParentFont") FParentFont = AsBool(*this, name, v);
   else if (name == "ParentColor") FParentColor = AsBool(*this, name, v);
@@ -140,24 +173,7 @@ bool TControl::ReadProperty(const std::string& name, const TPropValue& v, TCusto
 }
 
 bool TControl::ReadFontProperty(const std::string& name, const TPropValue& v) {
-  if (name == "Font.Name") FFont.SetName(AsString(*this, name, v));
-  else if (name == "Font.Height") FFont.SetHeight(AsInt(*this, name, v));
-  else if (name == "Font.Size") FFont.SetSize(AsInt(*this, name, v));
-  else if (name == "Font.Color") FFont.SetColor(AsColor(*this, name, v));
-  else if (name == "Font.Charset") {
-    static const std::pair<const char*, int> charsets[] = {
-        {"ANSI_CHARSET", 0}, {"DEFAULT_CHARSET", 1}, {"SYMBOL_CHARSET", 2}, {"OEM_CHARSET", 255}};
-    if (v.Kind == vaInteger) {
-      FFont.SetCharset(static_cast<TFontCharset>(v.Integer));
-      return true;
-    }
-    const std::string& ident = AsIdent(*this, name, v);
-    auto it = std::find_if(std::begin(charsets), std::end(charsets), [&](const auto& c) { return ident == c.first; });
-    if (it == std::end(charsets)) PropertyError(*this, name, "Invalid property value");
-    FFont.SetCharset(static_cast<TFontCharset>(it->second));
-  } else if (name == "Font.Style") {
-    FFont.SetStyle(TFontStyles::FromBits(AsSetBits(*this, name, v, {"fsBold", "fsItalic", "fsUnderline", "fsStrikeOut"})));
-  } else return false;
+  if (!ReadFont(*this, "Font", name, v, FFont)) return false;
   // A font of its own is no longer the container's.
   FParentFont = false;
   return true;
@@ -165,13 +181,93 @@ bool TControl::ReadFontProperty(const std::string& name, const TPropValue& v) {
 
 TControl::~TControl() {
   BeforeDestruction();
+  DropLastingCanvas();
   SetParentControl(nullptr);
   SetParent(nullptr);
+}
+
+TShiftStateItem ButtonShift(TMouseButton button) {
+  switch (button) {
+    case mbRight: return ssRight;
+    case mbMiddle: return ssMiddle;
+    default: return ssLeft;
+  }
+}
+
+void TControl::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {
+  if (OnMouseDown) OnMouseDown(this, button, shift, x, y);
+}
+
+void TControl::MouseUp(TMouseButton button, TShiftState shift, int x, int y) {
+  if (OnMouseUp) OnMouseUp(this, button, shift, x, y);
+}
+
+void TControl::MouseMove(TShiftState shift, int x, int y) {
+  if (OnMouseMove) OnMouseMove(this, shift, x, y);
+}
+
+// --- lasting canvases -------------------------------------------------------------
+
+namespace {
+
+// The lasting canvases alive. A painter thread may ask about one while the
+// window thread frees it, hence the lock.
+struct TLiveCanvases {
+  std::mutex Lock;
+  std::set<const TCanvas*> Canvases;
+};
+
+TLiveCanvases& LiveCanvases() {
+  static TLiveCanvases live;
+  return live;
+}
+
+}  // namespace
+
+TCanvas* TControl::LastingCanvas() {
+  if (FLastingCanvas) return FLastingCanvas.get();
+  std::unique_ptr<TCanvas> canvas = MakeLastingCanvas();
+  if (!canvas) return nullptr;
+  TLiveCanvases& live = LiveCanvases();
+  std::lock_guard<std::mutex> hold(live.Lock);
+  live.Canvases.insert(canvas.get());
+  FLastingCanvas = std::move(canvas);
+  return FLastingCanvas.get();
+}
+
+// A freed canvas's address may come back for a new one: the check knows
+// that some lasting canvas lives there, not that it is the same one.
+bool TControl::CanvasValid(const TCanvas* canvas) {
+  TLiveCanvases& live = LiveCanvases();
+  std::lock_guard<std::mutex> hold(live.Lock);
+  return canvas && live.Canvases.count(canvas) != 0;
+}
+
+void TControl::DropLastingCanvas() {
+  if (!FLastingCanvas) return;
+  {
+    TLiveCanvases& live = LiveCanvases();
+    std::lock_guard<std::mutex> hold(live.Lock);
+    live.Canvases.erase(FLastingCanvas.get());
+  }
+  FLastingCanvas.reset();
+}
+
+std::unique_ptr<TCanvas> TControl::MakeLastingCanvas() {
+  return FParent ? FParent->MakeSurfaceCanvas(FormBounds()) : nullptr;
+}
+
+void TControl::PlaceLastingCanvas() {
+  if (!FLastingCanvas || !FParent) return;
+  TRect r = FormBounds();
+  FLastingCanvas->ClearClip();
+  FLastingCanvas->SetClip(r, TPoint{r.Left, r.Top});
 }
 
 void TControl::SetParent(TCustomForm* parent) {
   if (parent == FParent) return;
   if (FParent) FParent->RemoveControl(this);
+  DropLastingCanvas();
   FParent = parent;
   if (FParent) FParent->InsertControl(this);
 }
@@ -187,6 +283,7 @@ void TControl::SetParentControl(TWinControl* container) {
   }
   FParentControl = container;
   if (newHolder && newHolder != this) newHolder->FChildren.push_back(this);
+  PlaceLastingCanvas();
 }
 
 TRect TControl::FormBounds() const {
@@ -206,6 +303,7 @@ void TControl::SetBounds(int left, int top, int width, int height) {
   FTop = top;
   FWidth = width;
   FHeight = height;
+  PlaceLastingCanvas();
   Changed();
 }
 
@@ -398,6 +496,22 @@ void TWinControl::SetFocus() {
   if (FWindow) FWindow->SetFocus();
 }
 
+void TWinControl::SetWindow(std::unique_ptr<TControlWindow> w) {
+  DropLastingCanvas();
+  FWindow = std::move(w);
+}
+
+std::unique_ptr<TCanvas> TWinControl::MakeLastingCanvas() {
+  return FWindow ? FWindow->MakeCanvas() : TControl::MakeLastingCanvas();
+}
+
+// A window of its own moves with the control; the canvases of what it
+// holds follow a container that moves.
+void TWinControl::PlaceLastingCanvas() {
+  if (!FWindow) TControl::PlaceLastingCanvas();
+  for (TControl* c : FChildren) c->PlaceLastingCanvas();
+}
+
 // --- TSpeedButton ---------------------------------------------------------------
 
 bool TSpeedButton::ReadProperty(const std::string& name, const TPropValue& v, TCustomForm& root) {
@@ -434,12 +548,16 @@ void TSpeedButton::MouseLeave() {
   Invalidate();
 }
 
-void TSpeedButton::MouseDown(int, int) {
+void TSpeedButton::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {
+  TGraphicControl::MouseDown(button, shift, x, y);
+  if (button != mbLeft) return;
   FPressed = true;
   Invalidate();
 }
 
-void TSpeedButton::MouseUp(int, int) {
+void TSpeedButton::MouseUp(TMouseButton button, TShiftState shift, int x, int y) {
+  TGraphicControl::MouseUp(button, shift, x, y);
+  if (button != mbLeft) return;
   FPressed = false;
   Invalidate();
 }
@@ -586,16 +704,29 @@ void TCustomForm::Notification(TComponent* component, TOperation operation) {
     if (auto* c = dynamic_cast<TControl*>(component)) RemoveControl(c);
 }
 
-TControl* TCustomForm::ControlAt(int x, int y) const {
+TControl* TCustomForm::ControlAt(int x, int y, bool includeDisabled) const {
   for (auto it = FControls.rbegin(); it != FControls.rend(); ++it) {
     TControl* c = *it;
     TRect r = c->FormBounds();
-    if (c->Showing() && c->EffectivelyEnabled() && x >= r.Left && x < r.Right && y >= r.Top && y < r.Bottom) return c;
+    if (c->Showing() && (includeDisabled || c->EffectivelyEnabled()) && x >= r.Left && x < r.Right && y >= r.Top &&
+        y < r.Bottom)
+      return c;
   }
   return nullptr;
 }
 
-void TCustomForm::MouseMove(int x, int y) {
+TPoint TCustomForm::LocalPoint(const TControl& c, int x, int y) const {
+  if (&c == this) return TPoint{x, y};
+  TRect r = c.FormBounds();
+  return TPoint{x - r.Left, y - r.Top};
+}
+
+TControl* TCustomForm::MouseTarget(int x, int y) {
+  TControl* c = ControlAt(x, y);
+  return c ? c : this;
+}
+
+void TCustomForm::UpdateHotControl(int x, int y) {
   TControl* c = ControlAt(x, y);
   if (c == FHotControl) return;
   if (FHotControl) FHotControl->MouseLeave();
@@ -604,25 +735,83 @@ void TCustomForm::MouseMove(int x, int y) {
   HotControlChanged(c);
 }
 
+// The form's own events go through TControl's handlers; the overrides here
+// route.
+void TCustomForm::MouseMove(TShiftState shift, int x, int y) {
+  UpdateHotControl(x, y);
+  TControl* target = FButtonsDown.Empty() ? MouseTarget(x, y) : FCaptureControl;
+  if (!target) return;
+  TPoint p = LocalPoint(*target, x, y);
+  if (target == this) TControl::MouseMove(shift, p.X, p.Y);
+  else target->MouseMove(shift, p.X, p.Y);
+}
+
 void TCustomForm::MouseLeave() {
   if (FHotControl) FHotControl->MouseLeave();
   FHotControl = nullptr;
   HotControlChanged(nullptr);
 }
 
-void TCustomForm::MouseDown(int x, int y) {
-  MouseMove(x, y);
-  FCaptureControl = ControlAt(x, y);
-  if (FCaptureControl) FCaptureControl->MouseDown(x, y);
+void TCustomForm::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {
+  UpdateHotControl(x, y);
+  if (FButtonsDown.Empty()) {
+    FCaptureControl = MouseTarget(x, y);
+    MouseCaptureChanged(true);
+  }
+  FButtonsDown.Include(ButtonShift(button));
+  // The holder was freed while a button was down: the rest of the press
+  // goes nowhere.
+  TControl* target = FCaptureControl;
+  if (!target) return;
+  TPoint p = LocalPoint(*target, x, y);
+  if (target == this) TControl::MouseDown(button, shift, p.X, p.Y);
+  else target->MouseDown(button, shift, p.X, p.Y);
 }
 
-void TCustomForm::MouseUp(int x, int y) {
-  TControl* c = FCaptureControl;
+void TCustomForm::MouseUp(TMouseButton button, TShiftState shift, int x, int y) {
+  if (!FButtonsDown.Contains(ButtonShift(button))) return;  // pressed elsewhere
+  TControl* target = FCaptureControl;
+  FButtonsDown.Exclude(ButtonShift(button));
+  // The mouse is let go before the handlers run, so that a message box they
+  // open gets the clicks.
+  if (FButtonsDown.Empty()) {
+    FCaptureControl = nullptr;
+    MouseCaptureChanged(false);
+  }
+  if (!target) return;
+  TPoint p = LocalPoint(*target, x, y);
+  if (target == this) {
+    TControl::MouseUp(button, shift, p.X, p.Y);
+    return;
+  }
+  target->MouseUp(button, shift, p.X, p.Y);
+  if (button == mbLeft && p.X >= 0 && p.X < target->Width() && p.Y >= 0 && p.Y < target->Height())
+    ClickGuarded(target);
+}
+
+void TCustomForm::CancelMouseCapture() {
+  FButtonsDown = TShiftState();
   FCaptureControl = nullptr;
-  if (!c) return;
-  c->MouseUp(x, y);
-  TRect r = c->FormBounds();
-  if (x >= r.Left && x < r.Right && y >= r.Top && y < r.Bottom) ClickGuarded(c);
+}
+
+void TCustomForm::SetSurface(TBitmap* surface) {
+  if (surface == FSurface) return;
+  DropLastingCanvases();
+  FSurface = surface;
+}
+
+std::unique_ptr<TCanvas> TCustomForm::MakeSurfaceCanvas(const TRect& bounds) {
+  if (!FSurface) return nullptr;
+  auto canvas = std::make_unique<TSoftCanvas>(*FSurface);
+  canvas->SetClip(bounds, TPoint{bounds.Left, bounds.Top});
+  return canvas;
+}
+
+std::unique_ptr<TCanvas> TCustomForm::MakeLastingCanvas() { return MakeSurfaceCanvas(ClientRect()); }
+
+void TCustomForm::DropLastingCanvases() {
+  DropLastingCanvas();
+  for (TControl* c : FControls) c->DropLastingCanvas();
 }
 
 void TCustomForm::ClickGuarded(TControl* c) {

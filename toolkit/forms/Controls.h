@@ -4,7 +4,9 @@
 // reads its own properties; handler names are looked up among the methods
 // the form registered. Controls are windowless: the form paints them back
 // to front and routes the mouse to the front-most visible, enabled control
-// under the pointer, which also decides the control whose hint shows.
+// under the pointer, which also decides the control whose hint shows. A
+// control pressed with any button holds the mouse until the last button is
+// released.
 //
 // The Windows half (toolkit/win32/Forms.h) gives the form its window.
 #pragma once
@@ -40,6 +42,16 @@ void RegisterComponentClass(const std::string& className, TComponentFactory fact
 TComponentFactory FindComponentClass(const std::string& className);
 
 enum TAlign { alNone, alTop, alBottom, alClient };
+
+enum TMouseButton { mbLeft, mbRight, mbMiddle };
+// The keys and mouse buttons held during a mouse event; ssDouble marks the
+// second press of a double click.
+enum TShiftStateItem { ssShift, ssAlt, ssCtrl, ssLeft, ssRight, ssMiddle, ssDouble };
+using TShiftState = TSet<TShiftStateItem>;
+// The state item of a button (ssLeft for mbLeft...).
+TShiftStateItem ButtonShift(TMouseButton button);
+using TMouseEvent = std::function<void(TObject* sender, TMouseButton button, TShiftState shift, int x, int y)>;
+using TMouseMoveEvent = std::function<void(TObject* sender, TShiftState shift, int x, int y)>;
 
 class TWinControl;
 
@@ -100,18 +112,47 @@ public:
   // Something shown changed: a windowed control updates its window,
   // others are repainted.
   virtual void Changed() { Invalidate(); }
-  // Mouse, in the form's client coordinates.
+  // The pointer entered or left the control.
   virtual void MouseEnter() {}
   virtual void MouseLeave() {}
-  virtual void MouseDown(int, int) {}
-  virtual void MouseUp(int, int) {}
+  // Mouse buttons and moves, in the control's own coordinates (a control
+  // holding the mouse also hears of points outside itself). The shift
+  // state holds the buttons down after the event: the pressed one on
+  // MouseDown, not the released one on MouseUp. Each fires its On... event.
+  virtual void MouseDown(TMouseButton button, TShiftState shift, int x, int y);
+  virtual void MouseUp(TMouseButton button, TShiftState shift, int x, int y);
+  virtual void MouseMove(TShiftState shift, int x, int y);
   virtual void Click();
 
+  // A canvas that draws straight onto the control where it shows (on
+  // Windows through its window's device context: a windowed control's own
+  // window, else the form's, with the origin at the control's top-left and
+  // clipped to it), so that a thread can draw into the control between
+  // paints. The control owns it. It lasts until the control is freed or the
+  // window under it goes away (destroyed or recreated); CanvasValid then
+  // says false for it and the next call makes a new one. Null while there
+  // is no window: natively, a form draws such canvases into the bitmap
+  // given to SetSurface, and without one there is none.
+  TCanvas* LastingCanvas();
+  // Whether a canvas that LastingCanvas handed out is still alive. Safe from
+  // any thread, and for a canvas whose control has been freed.
+  static bool CanvasValid(const TCanvas* canvas);
+  // Frees the lasting canvas (the window under it is going away).
+  void DropLastingCanvas();
+
   TNotifyEvent OnClick;
+  TMouseEvent OnMouseDown, OnMouseUp;
+  TMouseMoveEvent OnMouseMove;
 
 protected:
   // Reads the font's stored properties ("Font.Name"...); false for others.
   bool ReadFontProperty(const std::string& name, const TPropValue& value);
+  // A new lasting canvas: by default one on the form's surface at the
+  // control's place.
+  virtual std::unique_ptr<TCanvas> MakeLastingCanvas();
+  // The control moved: its lasting canvas (and those of what it holds)
+  // follows.
+  virtual void PlaceLastingCanvas();
   TCustomForm* FParent = nullptr;
   TWinControl* FParentControl = nullptr;
   int FLeft = 0, FTop = 0, FWidth = 0, FHeight = 0;
@@ -122,6 +163,10 @@ protected:
   std::string FHint, FCaption;
   TFont FFont;
   TColor FColor = clBtnFace;
+
+private:
+  friend class TWinControl;
+  std::unique_ptr<TCanvas> FLastingCanvas;
 };
 
 // The platform's window of a windowed control, made by the platform half
@@ -135,6 +180,8 @@ public:
   virtual void Update() = 0;
   virtual void SetFocus() = 0;
   virtual bool Focused() const = 0;
+  // A canvas on the window's device context, for TControl::LastingCanvas.
+  virtual std::unique_ptr<TCanvas> MakeCanvas() { return nullptr; }
 };
 
 // A control that can hold other controls and take the keyboard focus.
@@ -166,7 +213,8 @@ public:
   virtual bool IsDefault() const { return false; }
   virtual bool IsCancel() const { return false; }
   TControlWindow* Window() const { return FWindow.get(); }
-  void SetWindow(std::unique_ptr<TControlWindow> w) { FWindow = std::move(w); }
+  // A new window (or none) drops the lasting canvas on the old one first.
+  void SetWindow(std::unique_ptr<TControlWindow> w);
   // A windowed control updates its window; the children follow a change
   // of the container (its visibility, enabled state, place or font).
   void Changed() override;
@@ -175,6 +223,8 @@ public:
 
 protected:
   friend class TControl;
+  std::unique_ptr<TCanvas> MakeLastingCanvas() override;
+  void PlaceLastingCanvas() override;
   std::vector<TControl*> FChildren;
   int FTabOrder = -1;
   bool FTabStop = false;
@@ -236,8 +286,9 @@ public:
   using TGraphicControl::Paint;
   void MouseEnter() override;
   void MouseLeave() override;
-  void MouseDown(int x, int y) override;
-  void MouseUp(int x, int y) override;
+  // Only the left button presses it.
+  void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
+  void MouseUp(TMouseButton button, TShiftState shift, int x, int y) override;
 
 protected:
   void Paint() override;
@@ -313,15 +364,43 @@ public:
   int ModalResult() const { return FModalResult; }
   void SetModalResult(int r) { FModalResult = r; }
 
-  // The front-most visible, enabled control at a client point.
-  TControl* ControlAt(int x, int y) const;
+  // The front-most showing control at a client point: enabled ones only,
+  // unless includeDisabled (the hint's "control under the pointer").
+  TControl* ControlAt(int x, int y, bool includeDisabled = false) const;
   TControl* HotControl() const { return FHotControl; }
-  // Mouse input in client coordinates, routed to the controls.
-  void MouseMove(int x, int y);
+  // The control holding the mouse (the form itself when pressed where no
+  // control is), or null.
+  TControl* CaptureControl() const { return FCaptureControl; }
+  // Mouse input in client coordinates, routed: the pointer's control
+  // becomes the hot one; a press over a control makes it hold the mouse
+  // until the last button is released, and it hears every move and
+  // release meanwhile; without a holder, moves go to the control under the
+  // pointer (the form's own events where there is none). Releasing the
+  // left button over the holder clicks it.
+  void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
+  void MouseUp(TMouseButton button, TShiftState shift, int x, int y) override;
+  void MouseMove(TShiftState shift, int x, int y) override;
+  // The left button alone, pressed and released; a move with the buttons
+  // the form knows are down.
+  void MouseDown(int x, int y) { MouseDown(mbLeft, {ssLeft}, x, y); }
+  void MouseUp(int x, int y) { MouseUp(mbLeft, {}, x, y); }
+  void MouseMove(int x, int y) { MouseMove(FButtonsDown, x, y); }
   void MouseLeave() override;
-  void MouseDown(int x, int y) override;
-  void MouseUp(int x, int y) override;
+  // The platform took the mouse away (another window captured it): the
+  // holder is forgotten without hearing a release.
+  void CancelMouseCapture();
   void PaintControls(TCanvas& canvas);
+
+  // Natively, the bitmap that stands for the form's window: lasting
+  // canvases draw into it. Null (the default) gives none. A new surface
+  // drops the lasting canvases on the old one.
+  void SetSurface(TBitmap* surface);
+  // A canvas on the window's client area clipped to `bounds`, with its
+  // origin at their top-left; null when there is no window (or surface).
+  virtual std::unique_ptr<TCanvas> MakeSurfaceCanvas(const TRect& bounds);
+  // The window under the lasting canvases goes away: every control's (and
+  // the form's own) is dropped.
+  void DropLastingCanvases();
 
   // Called once every listed component is loaded, before OnCreate: the
   // place to look the components up by name.
@@ -335,6 +414,8 @@ public:
   virtual void HotControlChanged(TControl*) {}
   // A windowed control was placed on the form after its window was made.
   virtual void WindowedControlAdded(TWinControl*) {}
+  // The form starts or stops holding the mouse (SetCapture on Windows).
+  virtual void MouseCaptureChanged(bool /*captured*/) {}
   // Errors of any type raised by handlers under the mouse; the Windows half
   // shows them. Called inside the catch block; the portable default lets
   // the error through.
@@ -352,6 +433,12 @@ protected:
   void RemoveControl(TControl* c);
   void Notification(TComponent* component, TOperation operation) override;
   void ClickGuarded(TControl* c);
+  std::unique_ptr<TCanvas> MakeLastingCanvas() override;
+  // The point in c's own coordinates.
+  TPoint LocalPoint(const TControl& c, int x, int y) const;
+  // The control under the pointer, or the form where there is none.
+  TControl* MouseTarget(int x, int y);
+  void UpdateHotControl(int x, int y);
 
   int FClientWidth = 0, FClientHeight = 0;
   int FModalResult = mrNone;
@@ -363,6 +450,9 @@ protected:
   TMethodTable FMethods;
   TControl* FHotControl = nullptr;
   TControl* FCaptureControl = nullptr;
+  // Buttons pressed over the form and not yet released.
+  TShiftState FButtonsDown;
+  TBitmap* FSurface = nullptr;
 };
 
 // The component of that name and class that a form loaded; raises

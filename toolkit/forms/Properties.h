@@ -9,6 +9,7 @@
 
 #include "toolkit/base/Bitmap.h"
 #include "toolkit/base/Classes.h"
+#include "toolkit/base/GraphicsObjects.h"
 #include "toolkit/forms/FormReader.h"
 
 namespace formprops {
@@ -26,6 +27,13 @@ std::uint32_t AsSetBits(const TComponent& c, const std::string& name, const TPro
                         std::initializer_list<const char*> names);
 // A number or a colour name (clBtnFace).
 TColor AsColor(const TComponent& c, const std::string& name, const TPropValue& v);
+// A font's stored properties under a prefix: "<prefix>.Name", ".Height",
+// ".Size", ".Color", ".Style" (a set of fsBold...) and ".Charset" (a number
+// or ANSI_CHARSET, DEFAULT_CHARSET, SYMBOL_CHARSET, OEM_CHARSET), read
+// into font; false for any other property. Controls read "Font" with it,
+// non-visual components their own fonts ("HintFont").
+bool ReadFont(const TComponent& c, const std::string& prefix, const std::string& name, const TPropValue& v,
+              TFont& font);
 // A glyph in the bitmap's stored form (TBitmap::ReadData).
 void ReadGlyph(const TComponent& c, const std::string& name, const TPropValue& v, TBitmap& glyph);
 

@@ -170,6 +170,10 @@ void TChildWindow::SetFocus() {
 
 bool TChildWindow::Focused() const { return FHandle && GetFocus() == FHandle; }
 
+std::unique_ptr<TCanvas> TChildWindow::MakeCanvas() {
+  return FHandle ? std::make_unique<TWindowCanvas>(FHandle) : nullptr;
+}
+
 HBRUSH TChildWindow::ControlColor(HDC dc) {
   TColor color = ColorToRGB(FControl.Color());
   if (!FBrush || color != FBrushColor) {

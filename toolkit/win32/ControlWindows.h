@@ -11,6 +11,29 @@
 #include <string>
 
 #include "toolkit/forms/StdCtrls.h"
+#include "toolkit/win32/GdiCanvas.h"
+
+// Holds a window's device context (GetDC) until freed.
+class TWindowDC {
+protected:
+  explicit TWindowDC(HWND window) : FWindow(window), FWindowDC(GetDC(window)) {}
+  ~TWindowDC() {
+    if (FWindowDC) ReleaseDC(FWindow, FWindowDC);
+  }
+  TWindowDC(const TWindowDC&) = delete;
+  TWindowDC& operator=(const TWindowDC&) = delete;
+  HWND FWindow;
+  HDC FWindowDC;
+};
+
+// A canvas on a window's device context for as long as the canvas lives
+// (lasting canvases, hint windows). The canvas lets go of what it selected
+// before the device context is released.
+class TWindowCanvas : private TWindowDC, public TGdiCanvas {
+public:
+  explicit TWindowCanvas(HWND window) : TWindowDC(window), TGdiCanvas(FWindowDC) {}
+  const char* ClassName() const override { return "TWindowCanvas"; }
+};
 
 class TChildWindow : public TControlWindow {
 public:
@@ -23,6 +46,7 @@ public:
   void Update() override;
   void SetFocus() override;
   bool Focused() const override;
+  std::unique_ptr<TCanvas> MakeCanvas() override;
   // A notification code of WM_COMMAND from this window.
   virtual void Command(WORD) {}
   // An owner-drawn window's paint; false when not owner-drawn.

@@ -15,7 +15,6 @@ namespace {
 
 constexpr UINT_PTR kHintShowTimer = 1, kHintHideTimer = 2;
 const char* const kApplicationClass = "TApplication";
-const char* const kHintClass = "THintWindow";
 
 std::string ResourceText(const std::string& name, bool& found) {
   HRSRC res = FindResourceA(nullptr, name.c_str(), MAKEINTRESOURCEA(10));  // RT_RCDATA
@@ -81,10 +80,16 @@ T* FromWindow(HWND hwnd, UINT msg, LPARAM lp) {
 TForm::~TForm() {
   if (Application) Application->CancelHint();
   DestroyControlWindows();
-  if (FHandle) {
-    SetWindowLongPtrA(FHandle, GWLP_USERDATA, 0);
-    DestroyWindow(FHandle);
-  }
+  DestroyHandle();
+}
+
+// The lasting canvases let go of the window's device context first.
+void TForm::DestroyHandle() {
+  DropLastingCanvases();
+  if (!FHandle) return;
+  SetWindowLongPtrA(FHandle, GWLP_USERDATA, 0);
+  DestroyWindow(FHandle);
+  FHandle = nullptr;
 }
 
 void TForm::InitializeForm() {
@@ -243,10 +248,9 @@ void TForm::RecreateWindow() {
   if (!FHandle) return;
   bool visible = IsWindowVisible(FHandle) != 0;
   DestroyControlWindows();
-  SetWindowLongPtrA(FHandle, GWLP_USERDATA, 0);
-  DestroyWindow(FHandle);
-  FHandle = nullptr;
+  DestroyHandle();
   FTrackingLeave = false;
+  CancelMouseCapture();
   Handle();
   if (visible) ShowWindow(FHandle, SW_SHOWNOACTIVATE);
 }
@@ -356,6 +360,19 @@ void TForm::HotControlChanged(TControl* c) {
 
 void TForm::HandleException() { ShowCurrentException(); }
 
+void TForm::MouseCaptureChanged(bool captured) {
+  if (!FHandle) return;
+  if (captured) SetCapture(FHandle);
+  else if (GetCapture() == FHandle) ReleaseCapture();
+}
+
+std::unique_ptr<TCanvas> TForm::MakeSurfaceCanvas(const TRect& bounds) {
+  if (!FHandle) return nullptr;
+  auto canvas = std::make_unique<TWindowCanvas>(FHandle);
+  canvas->SetClip(bounds, TPoint{bounds.Left, bounds.Top});
+  return canvas;
+}
+
 LRESULT CALLBACK TForm::WindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   TForm* self = FromWindow<TForm>(hwnd, msg, lp);
   if (!self) return DefWindowProcA(hwnd, msg, wp, lp);
@@ -371,7 +388,7 @@ LRESULT TForm::Dispatch(UINT msg, WPARAM wp, LPARAM lp) {
     case WM_ERASEBKGND:
       return 1;
     case WM_MOUSEMOVE:
-      OnMouseMove(GET_X_LPARAM(lp), GET_Y_LPARAM(lp));
+      OnMouseMove(wp, GET_X_LPARAM(lp), GET_Y_LPARAM(lp));
       return 0;
     case WM_MOUSELEAVE:
       FTrackingLeave = false;
@@ -379,13 +396,17 @@ LRESULT TForm::Dispatch(UINT msg, WPARAM wp, LPARAM lp) {
       return 0;
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK:
-      if (Application) Application->CancelHint();
-      SetCapture(FHandle);
-      MouseDown(GET_X_LPARAM(lp), GET_Y_LPARAM(lp));
-      return 0;
     case WM_LBUTTONUP:
-      if (GetCapture() == FHandle) ReleaseCapture();
-      MouseUp(GET_X_LPARAM(lp), GET_Y_LPARAM(lp));
+    case WM_RBUTTONDOWN:
+    case WM_RBUTTONDBLCLK:
+    case WM_RBUTTONUP:
+    case WM_MBUTTONDOWN:
+    case WM_MBUTTONDBLCLK:
+    case WM_MBUTTONUP:
+      return OnMouseButton(msg, wp, GET_X_LPARAM(lp), GET_Y_LPARAM(lp));
+    case WM_CAPTURECHANGED:
+      // Taken by another window while a button was down.
+      if (reinterpret_cast<HWND>(lp) != FHandle) CancelMouseCapture();
       return 0;
     case WM_CLOSE:
       Close();
@@ -414,12 +435,53 @@ LRESULT TForm::Dispatch(UINT msg, WPARAM wp, LPARAM lp) {
   }
 }
 
-void TForm::OnMouseMove(int x, int y) {
+namespace {
+
+// The shift state of a mouse message: its key flags, and Alt, which they
+// leave out.
+TShiftState MouseShift(WPARAM keys) {
+  TShiftState shift;
+  if (keys & MK_SHIFT) shift.Include(ssShift);
+  if (keys & MK_CONTROL) shift.Include(ssCtrl);
+  if (keys & MK_LBUTTON) shift.Include(ssLeft);
+  if (keys & MK_RBUTTON) shift.Include(ssRight);
+  if (keys & MK_MBUTTON) shift.Include(ssMiddle);
+  if (GetKeyState(VK_MENU) < 0) shift.Include(ssAlt);
+  return shift;
+}
+
+}  // namespace
+
+void TForm::OnMouseMove(WPARAM keys, int x, int y) {
   if (!FTrackingLeave) {
     TRACKMOUSEEVENT track{sizeof track, TME_LEAVE, FHandle, 0};
     FTrackingLeave = TrackMouseEvent(&track) != 0;
   }
-  MouseMove(x, y);
+  MouseMove(MouseShift(keys), x, y);
+}
+
+LRESULT TForm::OnMouseButton(UINT msg, WPARAM keys, int x, int y) {
+  TShiftState shift = MouseShift(keys);
+  TMouseButton button = mbLeft;
+  if (msg >= WM_RBUTTONDOWN && msg <= WM_RBUTTONDBLCLK) button = mbRight;
+  else if (msg >= WM_MBUTTONDOWN && msg <= WM_MBUTTONDBLCLK) button = mbMiddle;
+  switch (msg) {
+    case WM_LBUTTONUP:
+    case WM_RBUTTONUP:
+    case WM_MBUTTONUP:
+      MouseUp(button, shift, x, y);
+      return 0;
+    case WM_LBUTTONDBLCLK:
+    case WM_RBUTTONDBLCLK:
+    case WM_MBUTTONDBLCLK:
+      shift.Include(ssDouble);
+      break;
+    default:
+      break;
+  }
+  if (Application) Application->CancelHint();
+  MouseDown(button, shift, x, y);
+  return 0;
 }
 
 void TForm::OnPaint() {
@@ -439,74 +501,72 @@ void TForm::OnPaint() {
   EndPaint(FHandle, &ps);
 }
 
-// --- hint window ----------------------------------------------------------------
+// --- hint windows ---------------------------------------------------------------
 
-THintWindow::~THintWindow() {
-  if (FHandle) {
+namespace {
+
+static_assert(hsPopup == WS_POPUP && hsBorder == WS_BORDER && hsExTopmost == WS_EX_TOPMOST &&
+              hsExToolWindow == WS_EX_TOOLWINDOW && hsClassSaveBits == CS_SAVEBITS);
+
+// A hint window's system window, of a window class named after the hint
+// window's class.
+class TWindowHintSurface : public THintSurface {
+public:
+  explicit TWindowHintSurface(THintWindow& hint) : FHint(hint) {}
+  ~TWindowHintSurface() override {
+    FCanvas.reset();
+    if (!FHandle) return;
     SetWindowLongPtrA(FHandle, GWLP_USERDATA, 0);
     DestroyWindow(FHandle);
   }
-}
+  TCanvas& Canvas() override {
+    if (!FCanvas) FCanvas = std::make_unique<TWindowCanvas>(Handle());
+    return *FCanvas;
+  }
+  TRect ClientRect() const override {
+    RECT r{0, 0, 0, 0};
+    if (FHandle) GetClientRect(FHandle, &r);
+    return Rect(r.left, r.top, r.right, r.bottom);
+  }
+  void Show(const TRect& r) override {
+    HWND h = Handle();
+    SetWindowPos(h, HWND_TOPMOST, r.Left, r.Top, r.Width(), r.Height(), SWP_NOACTIVATE | SWP_SHOWWINDOW);
+    ::InvalidateRect(h, nullptr, TRUE);
+  }
+  void Hide() override {
+    if (FHandle) ShowWindow(FHandle, SW_HIDE);
+  }
+  bool Visible() const override { return FHandle && IsWindowVisible(FHandle); }
+  void SetCaption(const std::string& text) override { SetWindowTextA(Handle(), text.c_str()); }
 
-void THintWindow::CreateParams(DWORD& style, DWORD& exStyle) {
-  style = WS_POPUP | WS_BORDER;
-  exStyle = WS_EX_TOOLWINDOW | WS_EX_TOPMOST;
-}
+private:
+  HWND Handle();
+  static LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
+  THintWindow& FHint;
+  HWND FHandle = nullptr;
+  std::unique_ptr<TWindowCanvas> FCanvas;
+};
 
-HWND THintWindow::Handle() {
+HWND TWindowHintSurface::Handle() {
   if (FHandle) return FHandle;
-  RegisterWindowClass(kHintClass, WindowProc, CS_SAVEBITS);
-  DWORD style = 0, exStyle = 0;
-  CreateParams(style, exStyle);
-  FHandle = CreateWindowExA(exStyle, kHintClass, "", style, 0, 0, 0, 0, Application ? Application->Handle() : nullptr,
-                            nullptr, GetModuleHandleA(nullptr), this);
+  THintParams params;
+  FHint.CreateParams(params);
+  if (!RegisterWindowClass(FHint.ClassName(), WindowProc, params.ClassStyle))
+    throw Exception(std::string("Cannot register the window class ") + FHint.ClassName());
+  FHandle = CreateWindowExA(params.ExStyle, FHint.ClassName(), "", params.Style, 0, 0, 0, 0,
+                            Application ? Application->Handle() : nullptr, nullptr, GetModuleHandleA(nullptr), this);
+  if (!FHandle) throw Exception(std::string("Cannot create the window ") + FHint.ClassName());
   return FHandle;
 }
 
-TRect THintWindow::CalcHintRect(int maxWidth, const std::string& hint) {
-  HDC dc = GetDC(nullptr);
-  HGDIOBJ old = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
-  RECT r{0, 0, maxWidth, 0};
-  DrawTextA(dc, hint.c_str(), -1, &r, DT_CALCRECT | DT_LEFT | DT_WORDBREAK | DT_NOPREFIX);
-  SelectObject(dc, old);
-  ReleaseDC(nullptr, dc);
-  return Rect(0, 0, r.right + 6, r.bottom + 4);
-}
-
-void THintWindow::ActivateHint(const TRect& r, const std::string& hint) {
-  FCaption = hint;
-  HWND h = Handle();
-  if (!h) return;
-  SetWindowTextA(h, hint.c_str());
-  SetWindowPos(h, HWND_TOPMOST, r.Left, r.Top, r.Width(), r.Height(), SWP_NOACTIVATE | SWP_SHOWWINDOW);
-  ::InvalidateRect(h, nullptr, TRUE);
-}
-
-void THintWindow::ReleaseHandle() {
-  if (FHandle) ShowWindow(FHandle, SW_HIDE);
-}
-
-void THintWindow::Paint(HDC dc, const RECT& client) {
-  HBRUSH brush = CreateSolidBrush(GetSysColor(COLOR_INFOBK));
-  ::FillRect(dc, &client, brush);
-  DeleteObject(brush);
-  HGDIOBJ old = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
-  SetBkMode(dc, TRANSPARENT);
-  SetTextColor(dc, GetSysColor(COLOR_INFOTEXT));
-  RECT r{client.left + 2, client.top + 1, client.right - 2, client.bottom};
-  DrawTextA(dc, FCaption.c_str(), -1, &r, DT_LEFT | DT_WORDBREAK | DT_NOPREFIX);
-  SelectObject(dc, old);
-}
-
-LRESULT CALLBACK THintWindow::WindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
-  THintWindow* self = FromWindow<THintWindow>(hwnd, msg, lp);
+LRESULT CALLBACK TWindowHintSurface::WindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  TWindowHintSurface* self = FromWindow<TWindowHintSurface>(hwnd, msg, lp);
+  if (msg == WM_NCCREATE && self) self->FHandle = hwnd;
   return Guarded(hwnd, msg, [&]() -> LRESULT {
     if (self && msg == WM_PAINT) {
       PAINTSTRUCT ps;
-      HDC dc = BeginPaint(hwnd, &ps);
-      RECT client;
-      GetClientRect(hwnd, &client);
-      self->Paint(dc, client);
+      BeginPaint(hwnd, &ps);
+      self->FHint.Paint();
       EndPaint(hwnd, &ps);
       return 0;
     }
@@ -515,18 +575,19 @@ LRESULT CALLBACK THintWindow::WindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM 
   });
 }
 
+}  // namespace
+
 // --- application ----------------------------------------------------------------
 
 TApplication::TApplication() {
   Application = this;
-  HintWindowClass = [] { return new THintWindow; };
+  SetHintSurfaceFactory([](THintWindow& hint) { return std::make_unique<TWindowHintSurface>(hint); });
   InstallOpenDialog();
 }
 
 TApplication::~TApplication() {
   CancelHint();
-  delete FHintWindow;
-  FHintWindow = nullptr;
+  DropHintWindow();
   // The forms go first (as owned components), while the handle still lives.
   DestroyComponents();
   if (FHandle) DestroyWindow(FHandle);
@@ -534,9 +595,12 @@ TApplication::~TApplication() {
 }
 
 void TApplication::Notification(TComponent* component, TOperation operation) {
-  TComponent::Notification(component, operation);
+  TCustomApplication::Notification(component, operation);
   if (operation != opRemove) return;
-  if (component == FMainForm) FMainForm = nullptr;
+  if (component == FHintForm) {
+    FHintForm = nullptr;
+    FHintControl = nullptr;
+  }
   auto drop = [component](std::vector<TForm*>& forms) {
     forms.erase(std::remove_if(forms.begin(), forms.end(), [component](TForm* f) { return f == component; }),
                 forms.end());
@@ -562,7 +626,7 @@ void TApplication::SetTitle(const std::string& title) {
 
 void TApplication::Run() {
   if (FHandle) ShowWindow(FHandle, SW_SHOWNOACTIVATE);
-  if (FMainForm) FMainForm->Show();
+  if (FMainForm) MainForm()->Show();
   while (!FTerminated) HandleMessage();
 }
 
@@ -618,7 +682,7 @@ void TApplication::Restore() {
 
 HWND TApplication::ActiveOwner() const {
   if (!FModalForms.empty()) return FModalForms.back()->Handle();
-  if (FMainForm && FMainForm->Visible()) return FMainForm->Handle();
+  if (MainForm() && MainForm()->Visible()) return MainForm()->Handle();
   return FHandle;
 }
 
@@ -638,31 +702,33 @@ void TApplication::HandleException() {
   }
 }
 
-void TApplication::HintControlChanged(TForm*, TControl* control) {
+void TApplication::HintControlChanged(TForm* form, TControl* control) {
   CancelHint();
-  if (!ShowHint || !control || !control->ShowsHint() || control->Hint().empty()) return;
+  if (!ShowHint() || !form || !control || !control->ShowsHint() || control->Hint().empty()) return;
+  FHintForm = form;
   FHintControl = control;
-  SetTimer(FHandle, kHintShowTimer, static_cast<UINT>(HintPause), nullptr);
+  SetTimer(FHandle, kHintShowTimer, static_cast<UINT>(HintPause()), nullptr);
 }
 
 void TApplication::CancelHint() {
-  if (!FHandle) return;
-  KillTimer(FHandle, kHintShowTimer);
-  KillTimer(FHandle, kHintHideTimer);
+  if (FHandle) {
+    KillTimer(FHandle, kHintShowTimer);
+    KillTimer(FHandle, kHintHideTimer);
+  }
+  FHintForm = nullptr;
   FHintControl = nullptr;
-  if (FHintWindow) FHintWindow->ReleaseHandle();
+  TCustomApplication::CancelHint();
 }
 
 void TApplication::ShowPendingHint() {
   KillTimer(FHandle, kHintShowTimer);
-  if (!FHintControl) return;
-  if (!FHintWindow) FHintWindow = HintWindowClass();
-  POINT at;
-  GetCursorPos(&at);
-  TRect r = FHintWindow->CalcHintRect(GetSystemMetrics(SM_CXSCREEN), FHintControl->Hint());
-  int y = at.y + GetSystemMetrics(SM_CYCURSOR) * 3 / 4;
-  FHintWindow->ActivateHint(Rect(at.x, y, at.x + r.Width(), y + r.Height()), FHintControl->Hint());
-  if (HintHidePause > 0) SetTimer(FHandle, kHintHideTimer, static_cast<UINT>(HintHidePause), nullptr);
+  if (!FHintControl || !FHintForm || !FHintForm->HandleAllocated()) return;
+  POINT screen;
+  GetCursorPos(&screen);
+  POINT at = screen;
+  ScreenToClient(FHintForm->Handle(), &at);
+  ActivateHint(*FHintForm, *FHintControl, TPoint{at.x, at.y}, TPoint{screen.x, screen.y});
+  if (HintHidePause() > 0) SetTimer(FHandle, kHintHideTimer, static_cast<UINT>(HintHidePause()), nullptr);
 }
 
 LRESULT CALLBACK TApplication::WindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
@@ -688,7 +754,7 @@ LRESULT TApplication::Dispatch(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       }
       break;
     case WM_CLOSE:
-      if (FMainForm) FMainForm->Close();
+      if (FMainForm) MainForm()->Close();
       return 0;
   }
   return DefWindowProcA(hwnd, msg, wp, lp);

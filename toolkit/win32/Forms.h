@@ -1,5 +1,6 @@
-// The Windows half of the toolkit: the application object, forms with
-// their windows and the plain hint window.
+// The Windows half of the toolkit: the application object and forms with
+// their windows; hint windows (toolkit/forms/Hints.h) get system windows
+// of their class's name.
 #pragma once
 
 #include <windows.h>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "toolkit/forms/Controls.h"
+#include "toolkit/forms/Hints.h"
 #include "toolkit/win32/GdiCanvas.h"
 
 class TApplication;
@@ -49,6 +51,9 @@ public:
   void HotControlChanged(TControl* c) override;
   void HandleException() override;
   void WindowedControlAdded(TWinControl* c) override;
+  void MouseCaptureChanged(bool captured) override;
+  // A canvas on the window's device context; none before the window exists.
+  std::unique_ptr<TCanvas> MakeSurfaceCanvas(const TRect& bounds) override;
   // The caption follows into the window's title.
   void Changed() override;
   // Whether the form's windowed controls take Tab, Enter and Escape (the
@@ -64,7 +69,9 @@ private:
   static LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
   LRESULT Dispatch(UINT msg, WPARAM wp, LPARAM lp);
   void OnPaint();
-  void OnMouseMove(int x, int y);
+  void OnMouseMove(WPARAM keys, int x, int y);
+  LRESULT OnMouseButton(UINT msg, WPARAM keys, int x, int y);
+  void DestroyHandle();
   void OnMove();
   void ApplyBounds(UINT flags);
   void CreateControlWindows();
@@ -76,37 +83,11 @@ private:
   bool FTrackingLeave = false, FModal = false, FControlWindows = false;
 };
 
-// The plain hint window: a bordered tooltip-coloured box with the hint's
-// lines. Its window caption is the hint text. A program may install a
-// class of its own through TApplication::HintWindowClass.
-class THintWindow : public TObject {
-public:
-  THintWindow() = default;
-  ~THintWindow() override;
-  const char* ClassName() const override { return "THintWindow"; }
-  // The screen rectangle the hint needs, placed at (0, 0).
-  virtual TRect CalcHintRect(int maxWidth, const std::string& hint);
-  // Shows the hint in the screen rectangle r.
-  virtual void ActivateHint(const TRect& r, const std::string& hint);
-  virtual void ReleaseHandle();
-  HWND Handle();
-
-protected:
-  virtual void Paint(HDC dc, const RECT& client);
-  virtual void CreateParams(DWORD& style, DWORD& exStyle);
-  std::string FCaption;
-
-private:
-  static LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
-  HWND FHandle = nullptr;
-};
-
-using THintWindowClass = std::function<THintWindow*()>;
 
 // The application: its title (task bar, error boxes), its forms (the first
 // created is the main form), the message loop, minimising, terminating,
-// message boxes, the standard error box and the hints.
-class TApplication : public TComponent {
+// message boxes, the standard error box and the hint timers.
+class TApplication : public TCustomApplication {
 public:
   TApplication();
   ~TApplication() override;
@@ -122,7 +103,8 @@ public:
     reference = new T(this);
     if (!FMainForm) FMainForm = reference;
   }
-  TForm* MainForm() const { return FMainForm; }
+  // Only CreateForm sets the main form, always with a TForm.
+  TForm* MainForm() const { return static_cast<TForm*>(FMainForm); }
   // Shows the main form and turns HandleMessage until Terminate.
   void Run();
   // One turn of the message loop that the main loop and every modal loop
@@ -146,14 +128,11 @@ public:
   // (CurrentExceptionMessage); call inside a catch block. Never throws.
   void HandleException();
 
-  // Hints: shown HintPause ms after the pointer comes to rest on a control
-  // with a hint, hidden after HintHidePause ms or when it moves away.
-  bool ShowHint = true;
-  int HintPause = 500;
-  int HintHidePause = 2500;
-  THintWindowClass HintWindowClass;
+  // Hints: shown HintPause() ms after the pointer comes to rest on a
+  // control with a hint, hidden after HintHidePause() ms or when it moves
+  // away.
   void HintControlChanged(TForm* form, TControl* control);
-  void CancelHint();
+  void CancelHint() override;
 
 private:
   friend class TForm;
@@ -166,11 +145,10 @@ private:
   HWND ActiveOwner() const;
   HWND FHandle = nullptr;
   std::string FTitle;
-  TForm* FMainForm = nullptr;
   bool FTerminated = false;
   std::vector<TForm*> FModalForms;
   std::vector<TForm*> FMinimizedForms;
-  THintWindow* FHintWindow = nullptr;
+  TForm* FHintForm = nullptr;
   TControl* FHintControl = nullptr;
 };
 

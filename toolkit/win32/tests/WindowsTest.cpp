@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "toolkit/base/Screen.h"
 #include "toolkit/base/Thread.h"
 #include "toolkit/win32/ControlWindows.h"
 #include "toolkit/win32/Forms.h"
@@ -160,8 +161,9 @@ private:
 };
 
 class TThrowingHint : public THintWindow {
-protected:
-  void Paint(HDC, const RECT&) override { throw std::bad_alloc(); }
+public:
+  TThrowingHint() : THintWindow(nullptr) {}
+  void Paint() override { throw std::bad_alloc(); }
 };
 
 TEST(ErrorBox, WindowProceduresShowAnyError) {
@@ -174,7 +176,7 @@ TEST(ErrorBox, WindowProceduresShowAnyError) {
       {"hint window paint", [](TApplication&) {
          TThrowingHint hint;
          hint.ActivateHint(Rect(10, 10, 80, 30), "hint");
-         UpdateWindow(hint.Handle());
+         UpdateWindow(FindWindowA("THintWindow", "hint"));
        }, "Out of memory."},
       {"click on a form", [](TApplication& app) {
          auto* form = new TPlainForm(&app);
@@ -384,6 +386,142 @@ TEST(WindowedControls, EnterAndEscapePressTheDefaultAndCancelButtons) {
   PostMessageA(edit, WM_KEYDOWN, VK_ESCAPE, 1);
   EXPECT_EQ(form->ShowModal(), mrCancel);
   EXPECT_EQ(form->Clicks, std::vector<std::string>{"Ok"});
+}
+
+}  // namespace
+
+namespace {
+
+// What a control hears of the mouse, in its own coordinates.
+class TMouseLog : public TGraphicControl {
+public:
+  using TGraphicControl::TGraphicControl;
+  struct Event {
+    char kind;  // 'd'own, 'u'p, 'm'ove
+    TMouseButton button;
+    TShiftState shift;
+    int x, y;
+  };
+  void MouseDown(TMouseButton b, TShiftState s, int x, int y) override { Events.push_back({'d', b, s, x, y}); }
+  void MouseUp(TMouseButton b, TShiftState s, int x, int y) override { Events.push_back({'u', b, s, x, y}); }
+  void MouseMove(TShiftState s, int x, int y) override { Events.push_back({'m', mbLeft, s, x, y}); }
+  std::vector<Event> Events;
+};
+
+// A drag made of posted messages, as the system would queue them, reaches
+// the pressed control with its button and keys, and the form holds the
+// mouse only while a button is down.
+TEST(Mouse, DragThroughPostedMessages) {
+  struct Case {
+    const char* name;
+    UINT down, up;
+    WPARAM keys;  // held through the drag, with the button
+    TMouseButton button;
+    TShiftState shift;
+  };
+  const Case cases[] = {
+      {"left with Shift", WM_LBUTTONDOWN, WM_LBUTTONUP, MK_LBUTTON | MK_SHIFT, mbLeft, {ssLeft, ssShift}},
+      {"right with Ctrl", WM_RBUTTONDOWN, WM_RBUTTONUP, MK_RBUTTON | MK_CONTROL, mbRight, {ssRight, ssCtrl}},
+  };
+  TApplication app;
+  app.Initialize();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto* form = new TPlainForm(&app, bsNone);
+    auto* log = new TMouseLog(form);
+    log->SetParent(form);
+    log->SetBounds(10, 10, 30, 30);
+    form->Show();
+    HWND h = form->Handle();
+    WPARAM keysAfter = c.keys & (MK_SHIFT | MK_CONTROL);
+    PostMessageA(h, c.down, c.keys, MAKELPARAM(15, 15));
+    PostMessageA(h, WM_MOUSEMOVE, c.keys, MAKELPARAM(30, 20));
+    PostMessageA(h, WM_MOUSEMOVE, c.keys, MAKELPARAM(90, 70));  // off the control
+    app.ProcessMessages();
+    EXPECT_EQ(GetCapture(), h);
+    SendMessageA(h, c.up, keysAfter, MAKELPARAM(90, 70));
+    EXPECT_NE(GetCapture(), h);
+    ASSERT_EQ(log->Events.size(), 4u);
+    const char kinds[] = {'d', 'm', 'm', 'u'};
+    const int xs[] = {5, 20, 80, 80};
+    for (std::size_t i = 0; i < 4; i++) {
+      const TMouseLog::Event& e = log->Events[i];
+      EXPECT_EQ(e.kind, kinds[i]);
+      EXPECT_EQ(e.x, xs[i]);
+      if (e.kind != 'm') EXPECT_EQ(e.button, c.button);
+      TShiftState expected = e.kind == 'u' ? c.shift - TShiftState{ssLeft, ssRight} : c.shift;
+      EXPECT_EQ(e.shift, expected);
+    }
+    delete form;
+  }
+}
+
+// A lasting canvas draws on the window between paints, at the control's
+// place, and is dropped with the window.
+TEST(LastingCanvas, DrawsOnTheWindowUntilItIsRecreated) {
+  TApplication app;
+  app.Initialize();
+  TPlainForm form(&app, bsNone);
+  auto* image = new TImage(&form);
+  image->SetParent(&form);
+  image->SetBounds(20, 10, 40, 30);
+  EXPECT_EQ(image->LastingCanvas(), nullptr);  // no window yet
+  form.Show();
+  TCanvas* canvas = image->LastingCanvas();
+  ASSERT_NE(canvas, nullptr);
+  EXPECT_EQ(GetObjectType(reinterpret_cast<HDC>(canvas->Handle())), static_cast<DWORD>(OBJ_DC));
+  canvas->Brush().SetColor(clRed);
+  canvas->FillRect(Rect(-20, -20, 200, 200));
+  HDC dc = GetDC(form.Handle());
+  EXPECT_EQ(GetPixel(dc, 20, 10) & 0xFFFFFF, 0x0000FFu);
+  EXPECT_EQ(GetPixel(dc, 59, 39) & 0xFFFFFF, 0x0000FFu);
+  EXPECT_NE(GetPixel(dc, 60, 40) & 0xFFFFFF, 0x0000FFu);  // clipped to the control
+  EXPECT_NE(GetPixel(dc, 19, 10) & 0xFFFFFF, 0x0000FFu);
+  ReleaseDC(form.Handle(), dc);
+  EXPECT_TRUE(TControl::CanvasValid(canvas));
+  form.RecreateWindow();
+  EXPECT_FALSE(TControl::CanvasValid(canvas));
+  EXPECT_NE(image->LastingCanvas(), nullptr);
+}
+
+TEST(Hints, CalcHintRectUsesTheHintWindowsFont) {
+  TApplication app;
+  app.Initialize();
+  THintWindow hint(nullptr);
+  TRect small = hint.CalcHintRect(600, "Switch the add-on on");
+  hint.Canvas().Font().SetName("Arial");
+  hint.Canvas().Font().SetHeight(-32);
+  TRect large = hint.CalcHintRect(600, "Switch the add-on on");
+  EXPECT_GT(large.Height(), small.Height() + 15);
+  EXPECT_GT(large.Width(), small.Width() * 2);
+  hint.ActivateHint(Rect(50, 60, 50 + large.Width(), 60 + large.Height()), "Switch the add-on on");
+  HWND h = FindWindowA("THintWindow", "Switch the add-on on");
+  ASSERT_NE(h, nullptr);
+  EXPECT_TRUE(IsWindowVisible(h));
+  EXPECT_EQ(GetWindowLongA(h, GWL_EXSTYLE) & WS_EX_TOPMOST, WS_EX_TOPMOST);
+}
+
+// The snapshot is what the screen shows: a form painted in one colour.
+TEST(Screen, SnapshotOfAWindow) {
+  TApplication app;
+  app.Initialize();
+  TPlainForm form(&app, bsNone);
+  form.SetColor(clLime);
+  form.Show();
+  form.Repaint();
+  TBitmap shot;
+  bool seen = false;
+  for (int i = 0; i < 50 && !seen; i++) {
+    app.ProcessMessages();
+    CaptureScreen(Rect(40 + 10, 30 + 10, 40 + 30, 30 + 20), shot);
+    seen = shot.PixelColor(0, 0) == clLime && shot.PixelColor(19, 9) == clLime;
+    if (!seen) Sleep(20);
+  }
+  EXPECT_TRUE(seen);
+  EXPECT_EQ(shot.GetWidth(), 20);
+  EXPECT_EQ(shot.GetHeight(), 10);
+  CaptureScreen(Rect(-10, -10, 0, 0), shot);  // off the screen: black
+  EXPECT_EQ(shot.PixelColor(5, 5), clBlack);
 }
 
 }  // namespace
