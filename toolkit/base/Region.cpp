@@ -1,7 +1,6 @@
 #include "toolkit/base/Region.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace {
 
@@ -226,7 +225,7 @@ bool InBands(const TRects& rects) {
 
 }  // namespace
 
-// Region internals for the shapes: a region under construction.
+// Makes a region of rectangles already in bands.
 class TRegionBuilder {
 public:
   static TRegion Make(TRects rects, const TRect* bounds = nullptr) {
@@ -305,7 +304,7 @@ struct TEdge {
   int YTop, YBottom;  // rows YTop .. YBottom - 1
   long long X, DX, DY;  // top end, and the slope
   int Dir;  // +1 going down, -1 going up
-  // The first pixel centre at or right of the edge on row y.
+  // The first pixel at or right of the edge on row y (x rounded up).
   int XAt(int y) const { return static_cast<int>(X - FloorDiv(-(y - YTop) * DX, DY)); }
 };
 
