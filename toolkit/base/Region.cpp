@@ -305,7 +305,7 @@ struct TEdge {
   long long X, DX, DY;  // top end, and the slope
   int Dir;  // +1 going down, -1 going up
   // The first pixel at or right of the edge on row y (x rounded up).
-  int XAt(int y) const { return static_cast<int>(X - FloorDiv(-(y - YTop) * DX, DY)); }
+  int XAt(int y) const { return static_cast<int>(X - FloorDiv(-(static_cast<long long>(y) - YTop) * DX, DY)); }
 };
 
 struct TCrossing {

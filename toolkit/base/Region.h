@@ -7,7 +7,9 @@
 // built exactly as the platform builds it (the same rectangles in the same
 // order, merged or left apart as the platform merges them), so that the
 // stored region data written here equals the platform's own byte for byte
-// and a window shaped from either looks the same.
+// and a window shaped from either looks the same. Shapes are made from
+// coordinates within +-2^30 (beyond that their arithmetic would overflow);
+// stored data may hold any coordinates.
 //
 // Stored region data (all numbers little-endian, signed 32-bit unless
 // noted):
