@@ -81,8 +81,16 @@ void TThread::Synchronize(TThread*, const TThreadMethod& method) {
 }
 
 void TThread::Synchronize(const TThreadMethod& method) {
-  WaitWhileSuspended();
+  // Only the object's own thread stops at the suspension point: a caller
+  // running Execute itself (an object never started, a suspended one) would
+  // otherwise wait for a resume that nobody gives.
+  if (RunningHere()) WaitWhileSuspended();
   Synchronize(this, method);
+}
+
+bool TThread::RunningHere() const {
+  std::lock_guard<std::mutex> lock(FLock);
+  return FStarted && FThread.get_id() == std::this_thread::get_id();
 }
 
 // --- TThread -------------------------------------------------------------------
@@ -133,13 +141,11 @@ void TThread::Resume() {
 }
 
 void TThread::Suspend() {
-  bool self;
   {
     std::lock_guard<std::mutex> lock(FLock);
     FSuspendCount++;
-    self = FStarted && FThread.get_id() == std::this_thread::get_id();
   }
-  if (self) WaitWhileSuspended();
+  if (RunningHere()) WaitWhileSuspended();
 }
 
 bool TThread::Suspended() const {

@@ -91,8 +91,10 @@ public:
   int ReturnValue() const { return FReturnValue; }
 
   // Runs method on the main thread and returns when it has run; on the
-  // main thread it runs at once. An error raised by method is raised again
-  // here. Also the point where a Suspend from another thread takes hold.
+  // main thread it runs at once, whatever the object's state (started,
+  // suspended or never started). An error raised by method is raised again
+  // here. Also the point where a Suspend from another thread takes hold,
+  // when called on the object's own thread.
   void Synchronize(const TThreadMethod& method);
   // The same for a caller without a thread object (no suspension point).
   static void Synchronize(TThread* thread, const TThreadMethod& method);
@@ -110,6 +112,7 @@ protected:
 private:
   void Launch();
   void Run();
+  bool RunningHere() const;
   void WaitWhileSuspended();
 
   mutable std::mutex FLock;

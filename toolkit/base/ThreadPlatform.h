@@ -16,5 +16,8 @@ void WakeMainThread();
 void* OpenCurrentThread();
 void CloseThread(void* handle);
 void SetPriority(void* handle, TThreadPriority priority);
+// The default of ProcessMessages (Clock.h): dispatches what waits in the
+// calling thread's queue, leaving a quit request pending; true when one is.
+bool ProcessMessages();
 
 }  // namespace threadplatform

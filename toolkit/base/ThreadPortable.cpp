@@ -2,6 +2,8 @@
 // CheckSynchronize, and priorities are kept but not applied.
 #include "toolkit/base/ThreadPlatform.h"
 
+#include "toolkit/base/Thread.h"
+
 namespace threadplatform {
 
 void ThreadCreated() {}
@@ -10,5 +12,11 @@ void WakeMainThread() {}
 void* OpenCurrentThread() { return nullptr; }
 void CloseThread(void*) {}
 void SetPriority(void*, TThreadPriority) {}
+
+// No window system: the only messages are synchronised calls.
+bool ProcessMessages() {
+  CheckSynchronize();
+  return false;
+}
 
 }  // namespace threadplatform

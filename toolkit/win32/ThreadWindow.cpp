@@ -103,4 +103,19 @@ void SetPriority(void* handle, TThreadPriority priority) {
   SetThreadPriority(static_cast<HANDLE>(handle), PlatformPriority(priority));
 }
 
+// The queue hands out WM_QUIT only once it is otherwise empty, so the loop
+// ends there; posting it again leaves the request for the program's loop.
+bool ProcessMessages() {
+  MSG msg;
+  while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    if (msg.message == WM_QUIT) {
+      PostQuitMessage(static_cast<int>(msg.wParam));
+      return true;
+    }
+    TranslateMessage(&msg);
+    DispatchMessageA(&msg);
+  }
+  return false;
+}
+
 }  // namespace threadplatform

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <memory>
 #include <new>
 #include <stdexcept>
@@ -231,6 +233,48 @@ TEST(Thread, ErrorOutOfExecuteIsKept) {
   ok.WaitFor();
   EXPECT_FALSE(ok.FatalException());
   EXPECT_NO_THROW(ok.RaiseFatalException());
+}
+
+// A caller may run Execute itself on an object it never starts (or has
+// suspended); its synchronised calls must not wait for a resume. Should one
+// block, a watchdog resumes the object after a while so the run goes on and
+// the test fails instead of hanging.
+TEST(Thread, SynchronizeOfAnIdleObjectRunsAtOnceOnTheMainThread) {
+  for (bool startedThenSuspended : {false, true}) {
+    SCOPED_TRACE(startedThenSuspended ? "suspended by another thread" : "never started");
+    // A started body waits for the gate, so the object stays suspended
+    // while the main thread synchronises; a rescued never-started one ends
+    // at once (its end is what wakes a blocked caller).
+    std::atomic<bool> gate{!startedThenSuspended};
+    TFuncThread t([&](TFuncThread&) {
+      while (!gate) std::this_thread::sleep_for(1ms);
+    });
+    if (startedThenSuspended) {
+      t.Start();
+      t.Suspend();
+    }
+    std::mutex lock;
+    std::condition_variable done;
+    bool finished = false, rescued = false;
+    std::thread watchdog([&] {
+      std::unique_lock<std::mutex> l(lock);
+      if (done.wait_for(l, 5s, [&] { return finished; })) return;
+      rescued = true;
+      t.Resume();
+    });
+    int ran = 0;
+    t.Synchronize([&] { ran++; });
+    {
+      std::lock_guard<std::mutex> l(lock);
+      finished = true;
+    }
+    done.notify_all();
+    watchdog.join();
+    EXPECT_FALSE(rescued);
+    EXPECT_EQ(ran, 1);
+    gate = true;
+    if (startedThenSuspended) t.Resume();
+  }
 }
 
 TEST(Thread, SynchronizeOnTheMainThreadRunsAtOnce) {
