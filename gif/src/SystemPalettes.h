@@ -1,4 +1,5 @@
-// The platform's fixed palettes that colour reduction builds on.
+// The platform's fixed palettes that colour reduction builds on, from the
+// toolkit.
 #pragma once
 
 #include "toolkit/base/Graphics.h"
