@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "toolkit/base/Bitmap.h"
+#include "toolkit/base/BitmapStorage.h"
+#include "toolkit/base/ByteOrder.h"
 
 namespace {
 
@@ -13,31 +15,8 @@ constexpr std::uint32_t kInfoHeaderSize = 40;  // BITMAPINFOHEADER
 constexpr std::uint32_t kBiRgb = 0, kBiBitfields = 3;
 constexpr int kMaxSide = 65535;  // as the stored form allows
 
-std::uint32_t Get32(const std::uint8_t* p) {
-  return static_cast<std::uint32_t>(p[0] | (p[1] << 8) | (p[2] << 16)) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
-std::uint16_t Get16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
-void Put32(std::uint8_t* p, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
-void Put16(std::uint8_t* p, std::uint16_t v) {
-  p[0] = static_cast<std::uint8_t>(v);
-  p[1] = static_cast<std::uint8_t>(v >> 8);
-}
 
 [[noreturn]] void Invalid() { throw EInvalidGraphic(SInvalidImage); }
-
-TPixelFormat FormatForBits(int bits) {
-  switch (bits) {
-    case 1: return pf1bit;
-    case 4: return pf4bit;
-    case 8: return pf8bit;
-    case 16: return pf15bit;
-    case 24: return pf24bit;
-    case 32: return pf32bit;
-    default: Invalid();
-  }
-}
 
 // BI_BITFIELDS is read only with the masks of the plain layouts (5-5-5 for
 // 16 bits, 8-8-8 for 32), which is what writers put there in practice.
@@ -49,6 +28,18 @@ void CheckMasks(const std::uint8_t* masks, int bits) {
 }
 
 }  // namespace
+
+TPixelFormat DibPixelFormat(int bits) {
+  switch (bits) {
+    case 1: return pf1bit;
+    case 4: return pf4bit;
+    case 8: return pf8bit;
+    case 16: return pf15bit;
+    case 24: return pf24bit;
+    case 32: return pf32bit;
+    default: Invalid();
+  }
+}
 
 //  file header (14 bytes)         info header (40 bytes and more)
 //  0  "BM"                          0  header size     20 image size
@@ -78,7 +69,7 @@ void TBitmap::LoadFromStream(TStream& s) {
   height = topDown ? -height : height;
   // An empty bitmap is saved with a zero side and reads back empty.
   if (Get16(info + 12) != 1 || width < 0 || width > kMaxSide || height > kMaxSide) Invalid();
-  TPixelFormat format = FormatForBits(bits);
+  TPixelFormat format = DibPixelFormat(bits);
   if (compression != kBiRgb && !(compression == kBiBitfields && (bits == 16 || bits == 32))) Invalid();
 
   std::vector<std::uint8_t> extra(infoSize - kInfoHeaderSize + (compression == kBiBitfields && infoSize == kInfoHeaderSize ? 12 : 0));

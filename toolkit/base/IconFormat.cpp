@@ -3,6 +3,8 @@
 #include <cstring>
 #include <vector>
 
+#include "toolkit/base/BitmapStorage.h"
+#include "toolkit/base/ByteOrder.h"
 #include "toolkit/base/Icon.h"
 
 namespace {
@@ -17,31 +19,15 @@ constexpr int kMaxSide = 256;
 constexpr int kStandardSide = 32;  // the platform's standard icon size
 constexpr std::uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 
-std::uint32_t Get32(const std::uint8_t* p) {
-  return static_cast<std::uint32_t>(p[0] | (p[1] << 8) | (p[2] << 16)) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
-std::uint16_t Get16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
-void Put32(std::uint8_t* p, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
-void Put16(std::uint8_t* p, std::uint16_t v) {
-  p[0] = static_cast<std::uint8_t>(v);
-  p[1] = static_cast<std::uint8_t>(v >> 8);
-}
 
 [[noreturn]] void Invalid() { throw EInvalidGraphic(SInvalidImage); }
 
 std::size_t RowBytes(int width, int bits) { return static_cast<std::size_t>((width * bits + 31) / 32) * 4; }
 
+// The depths of icon images: those of bitmaps but 16.
 TPixelFormat FormatForBits(int bits) {
-  switch (bits) {
-    case 1: return pf1bit;
-    case 4: return pf4bit;
-    case 8: return pf8bit;
-    case 24: return pf24bit;
-    case 32: return pf32bit;
-    default: Invalid();
-  }
+  if (bits == 16) Invalid();
+  return DibPixelFormat(bits);
 }
 
 // One image of the directory, with what its own header says.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "toolkit/base/ByteOrder.h"
 #include "toolkit/base/MetafilePlayer.h"
 
 const char* const SMetafileNoDevice = "Metafiles can only be played on a device context";
@@ -17,9 +18,6 @@ constexpr std::int64_t kMaxSide = 65535;
 constexpr std::int64_t kMaxBytes = std::int64_t(1) << 30;
 constexpr std::int64_t kMaxDevice = std::int64_t(1) << 20;  // keeps the size arithmetic in 64 bits
 
-std::uint32_t Get32(const std::uint8_t* p) {
-  return static_cast<std::uint32_t>(p[0] | (p[1] << 8) | (p[2] << 16)) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
 std::int64_t GetInt(const std::uint8_t* p) { return static_cast<std::int32_t>(Get32(p)); }
 
 [[noreturn]] void Invalid() { throw EInvalidGraphic(SInvalidImage); }

@@ -4,9 +4,10 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
-#include "toolkit/base/Colors.h"
+#include "toolkit/base/Bitmap.h"
 
 struct TTestIcon {
   int Width = 16, Height = 16, Bits = 4;
@@ -26,6 +27,15 @@ struct TTestIcon {
 };
 
 namespace icobuild {
+
+// A 24-bit bitmap of one colour to draw on.
+inline std::unique_ptr<TBitmap> Filled(int w, int h, TColor c) {
+  auto b = std::make_unique<TBitmap>();
+  b->SetSize(w, h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) b->SetPixelColor(x, y, c);
+  return b;
+}
 
 inline void Put(std::vector<std::uint8_t>& out, std::uint32_t v, int bytes) {
   for (int i = 0; i < bytes; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));

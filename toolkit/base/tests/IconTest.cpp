@@ -12,18 +12,11 @@
 
 namespace {
 
+using icobuild::Filled;
 using icobuild::IcoFile;
 using icobuild::SampleIcon;
 
 constexpr TColor kBackground = 0x00336699;  // blue 0x33, green 0x66, red 0x99
-
-std::unique_ptr<TBitmap> Filled(int w, int h, TColor c) {
-  auto b = std::make_unique<TBitmap>();
-  b->SetSize(w, h);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) b->SetPixelColor(x, y, c);
-  return b;
-}
 
 void LoadIcon(TIcon& icon, const std::vector<std::uint8_t>& bytes) {
   TReadOnlyMemoryStream s(bytes.data(), bytes.size());

@@ -13,15 +13,9 @@
 
 namespace {
 
-constexpr TColor kBackground = 0x00336699;
+using icobuild::Filled;
 
-std::unique_ptr<TBitmap> Filled(int w, int h, TColor c) {
-  auto b = std::make_unique<TBitmap>();
-  b->SetSize(w, h);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) b->SetPixelColor(x, y, c);
-  return b;
-}
+constexpr TColor kBackground = 0x00336699;
 
 std::uint32_t Get32(const std::uint8_t* p) {
   return static_cast<std::uint32_t>(p[0] | (p[1] << 8) | (p[2] << 16)) | (static_cast<std::uint32_t>(p[3]) << 24);
