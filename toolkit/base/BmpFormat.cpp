@@ -29,6 +29,20 @@ void CheckMasks(const std::uint8_t* masks, int bits) {
 
 }  // namespace
 
+TPaletteHandle ReadDibColorTable(const std::uint8_t* table, std::size_t count) {
+  auto p = std::make_shared<TPaletteData>();
+  for (std::size_t i = 0; i < count; ++i) p->Entries.push_back({table[4 * i + 2], table[4 * i + 1], table[4 * i], 0});
+  return p;
+}
+
+void WriteDibColorTable(TStream& s, const TPaletteData& palette, std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i) {
+    const TPaletteEntry& e = palette.Entries[i];
+    std::uint8_t quad[4] = {e.Blue, e.Green, e.Red, 0};
+    s.WriteBuffer(quad, 4);
+  }
+}
+
 TPixelFormat DibPixelFormat(int bits) {
   switch (bits) {
     case 1: return pf1bit;
@@ -89,10 +103,7 @@ void TBitmap::LoadFromStream(TStream& s) {
     std::vector<std::uint8_t> table(count * 4);
     if (available < static_cast<std::int64_t>(sizeof head + extra.size() + table.size())) Invalid();
     s.ReadBuffer(table.data(), table.size());
-    auto p = std::make_shared<TPaletteData>();
-    for (std::uint32_t i = 0; i < count; ++i)
-      p->Entries.push_back({table[4 * i + 2], table[4 * i + 1], table[4 * i], 0});
-    palette = p;
+    palette = ReadDibColorTable(table.data(), count);
   }
 
   std::int64_t offset = Get32(head + 10);
@@ -131,10 +142,6 @@ void TBitmap::SaveToStream(TStream& s) {
   Put32(info + 28, 3780);
   Put32(info + 32, colors);
   s.WriteBuffer(head, sizeof head);
-  for (std::uint32_t i = 0; i < colors; ++i) {
-    const TPaletteEntry& e = FPalette->Entries[i];
-    std::uint8_t quad[4] = {e.Blue, e.Green, e.Red, 0};
-    s.WriteBuffer(quad, 4);
-  }
+  if (colors) WriteDibColorTable(s, *FPalette, colors);
   for (int y = FHeight - 1; y >= 0; --y) s.WriteBuffer(ScanLine(y), static_cast<std::size_t>(RowBytes()));
 }

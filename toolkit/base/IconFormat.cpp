@@ -137,11 +137,8 @@ void ReadImage(TStream& s, std::int64_t start, const TIconEntry& e, TBitmap& ima
   std::size_t at = e.HeaderSize;
   if (data.size() < at + tableBytes + colorBytes) Invalid();
   TPaletteHandle palette;
-  if (e.Colors) {
-    auto p = std::make_shared<TPaletteData>();
-    for (int i = 0; i < e.Colors; ++i, at += 4) p->Entries.push_back({data[at + 2], data[at + 1], data[at], 0});
-    palette = p;
-  }
+  if (e.Colors) palette = ReadDibColorTable(data.data() + at, tableBytes / 4);
+  at += tableBytes;
   FillBitmap(image, e.Width, e.Height, e.Bits, palette, data.data() + at);
   at += colorBytes;
   std::vector<std::uint8_t> none;
@@ -202,11 +199,7 @@ void TIcon::SaveToStream(TStream& s) {
   Put32(info + 20, imageBytes);
   Put32(info + 32, colors);
   s.WriteBuffer(head, sizeof head);
-  for (std::uint32_t i = 0; i < colors; ++i) {
-    const TPaletteEntry& e = palette->Entries[i];
-    std::uint8_t quad[4] = {e.Blue, e.Green, e.Red, 0};
-    s.WriteBuffer(quad, 4);
-  }
+  if (colors) WriteDibColorTable(s, *palette, colors);
   for (int y = h - 1; y >= 0; --y) s.WriteBuffer(FImage.ScanLine(y), colorRow);
   for (int y = h - 1; y >= 0; --y) s.WriteBuffer(FMask.ScanLine(y), maskRow);
 }
