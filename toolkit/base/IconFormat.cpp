@@ -1,4 +1,5 @@
 // The .ico file form of TIcon.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -18,7 +19,6 @@ constexpr std::uint32_t kBiRgb = 0;
 constexpr int kMaxSide = 256;
 constexpr int kStandardSide = 32;  // the platform's standard icon size
 constexpr std::uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-
 
 [[noreturn]] void Invalid() { throw EInvalidGraphic(SInvalidImage); }
 
