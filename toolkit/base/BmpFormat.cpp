@@ -15,7 +15,6 @@ constexpr std::uint32_t kInfoHeaderSize = 40;  // BITMAPINFOHEADER
 constexpr std::uint32_t kBiRgb = 0, kBiBitfields = 3;
 constexpr int kMaxSide = 65535;  // as the stored form allows
 
-
 [[noreturn]] void Invalid() { throw EInvalidGraphic(SInvalidImage); }
 
 // BI_BITFIELDS is read only with the masks of the plain layouts (5-5-5 for
