@@ -34,6 +34,8 @@ class EFCreateError : public EStreamError { using EStreamError::EStreamError; };
 class EConvertError : public Exception { using Exception::Exception; };
 class EInvalidGraphic : public Exception { using Exception::Exception; };
 class EOutOfMemory : public Exception { using Exception::Exception; };
+// The silent exception: a handler raises it to end long work quietly.
+class EAbort : public Exception { using Exception::Exception; };
 
 // Fixed toolkit texts.
 extern const char* const SReadError;          // "Stream read error"
