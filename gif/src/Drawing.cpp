@@ -49,6 +49,38 @@ void TGIFSubImage::StretchDraw(TCanvas& canvas, const TRect& r, bool transparent
               });
 }
 
+namespace {
+
+// The frame's colours with every transparent pixel black, in 24 bits (new
+// pixels are black). Rendered frames are 8-bit under a 1-bit mask.
+void OpaquePixels(const TBitmap& bitmap, const TBitmap& mask, TBitmap& pixels) {
+  pixels.SetPixelFormat(pf24bit);
+  pixels.SetPalette(bitmap.Palette());
+  pixels.SetSize(bitmap.GetWidth(), bitmap.GetHeight());
+  if (bitmap.BitsPerPixel() != 8 || mask.BitsPerPixel() != 1) {
+    for (int y = 0; y < pixels.GetHeight(); ++y)
+      for (int x = 0; x < pixels.GetWidth(); ++x)
+        if (mask.PixelColor(x, y) == clBlack) pixels.SetPixelColor(x, y, bitmap.PixelColor(x, y));
+    return;
+  }
+  const TPaletteHandle palette = bitmap.Palette();
+  const std::size_t colors = palette ? palette->Entries.size() : 0;
+  for (int y = 0; y < pixels.GetHeight(); ++y) {
+    const std::uint8_t* from = bitmap.ScanLine(y);
+    const std::uint8_t* bits = mask.ScanLine(y);
+    std::uint8_t* to = pixels.ScanLine(y);  // blue, green, red
+    for (int x = 0; x < pixels.GetWidth(); ++x, to += 3) {
+      if ((bits[x >> 3] & (0x80 >> (x & 7))) || from[x] >= colors) continue;
+      const TPaletteEntry& e = palette->Entries[from[x]];
+      to[0] = e.Blue;
+      to[1] = e.Green;
+      to[2] = e.Red;
+    }
+  }
+}
+
+}  // namespace
+
 // Unscaled, one masked blit (mask 1 keeps the destination). Scaled, the
 // mask and the pixels go separately: the mask ANDed on clears the opaque
 // area and keeps the rest, then the frame with its transparent pixels made
@@ -61,12 +93,7 @@ void TGIFSubImage::TransparentBlit(TCanvas& canvas, const TRect& dest, const TRe
     return;
   }
   TBitmap pixels;
-  pixels.SetPixelFormat(pf24bit);
-  pixels.SetPalette(bitmap.Palette());
-  pixels.SetSize(bitmap.GetWidth(), bitmap.GetHeight());
-  for (int y = 0; y < pixels.GetHeight(); ++y)
-    for (int x = 0; x < pixels.GetWidth(); ++x)
-      pixels.SetPixelColor(x, y, mask.PixelColor(x, y) == clBlack ? bitmap.PixelColor(x, y) : clBlack);
+  OpaquePixels(bitmap, mask, pixels);
   const TColor text = canvas.Font().Color(), background = canvas.BackgroundColor();
   canvas.Font().SetColor(clBlack);
   canvas.SetBackgroundColor(clWhite);

@@ -102,10 +102,7 @@ std::unique_ptr<TBitmap> TGIFSubImage::DoGetBitmap() {
   if (GetEmpty()) {
     if (static_cast<std::size_t>(width) * static_cast<std::size_t>(height) > GIFMaxFramePixels)
       throw GIFException(_sOutOfMemDIB);
-    auto bitmap = std::make_unique<TBitmap>();
-    bitmap->SetPalette(GetPalette());
-    bitmap->SetSize(width, height);
-    return bitmap;
+    return NewIndexBitmap(width, height, GetPalette());
   }
   auto bitmap = NewIndexBitmap(width, height, GetPalette());
   const bool buildMask = FNeedMask && FTransparent;
