@@ -95,6 +95,12 @@ int TransparentIndex(const TGIFSubImage& frame) {
   return frame.Transparent() && gce ? gce->GetTransparentColorIndex() : -1;
 }
 
+void RowProgress(TGIFImage* image, TObject* frame, int y, int height) {
+  if ((y & kProgressRowMask) == 0 && image)
+    image->Progress(frame, psRunning, static_cast<std::uint8_t>(y * 100 / height), false, kNoRect,
+                    _sProgressRendering);
+}
+
 }  // namespace
 
 std::unique_ptr<TBitmap> TGIFSubImage::DoGetBitmap() {
@@ -109,9 +115,7 @@ std::unique_ptr<TBitmap> TGIFSubImage::DoGetBitmap() {
   const int transparent = TransparentIndex(*this);
   TMaskBits mask(buildMask ? width : 0, buildMask ? height : 0);
   for (int y = 0; y < height; ++y) {
-    if ((y & kProgressRowMask) == 0 && FGIFImage)
-      FGIFImage->Progress(this, psRunning, static_cast<std::uint8_t>(y * 100 / height), false, kNoRect,
-                          _sProgressRendering);
+    RowProgress(FGIFImage, this, y, height);
     const std::uint8_t* row = Data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
     std::memcpy(bitmap->ScanLine(y), row, static_cast<std::size_t>(width));
     if (buildMask)
@@ -134,12 +138,10 @@ std::unique_ptr<TBitmap> TGIFSubImage::DoGetDitherBitmap() {
   TNetscapeColorLookup lookup;
   TFloydSteinbergDitherer ditherer(width, lookup);
   for (int y = 0; y < height; ++y) {
-    if ((y & kProgressRowMask) == 0 && FGIFImage)
-      FGIFImage->Progress(this, psRunning, static_cast<std::uint8_t>(y * 100 / height), false, kNoRect,
-                          _sProgressRendering);
+    RowProgress(FGIFImage, this, y, height);
     const std::uint8_t* row = Data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
     std::uint8_t* out = bitmap->ScanLine(y);
-    for (; ditherer.InRow(); ) {
+    while (ditherer.InRow()) {
       const int x = ditherer.Column();
       if (row[x] == transparent) {
         if (buildMask) mask.Set(x, y);

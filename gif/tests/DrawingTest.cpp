@@ -211,6 +211,18 @@ TEST(Palettes, SetPaletteDropsTheComposedBitmapAndSignalsAChange) {
   EXPECT_EQ(image->GetPalette()->Entries.size(), 216u);
 }
 
+TEST(Palettes, PackMovesALoneFrameTableIntoTheGlobalOne) {
+  auto image = NewImage(1, 1, {});
+  TGIFSubImage* f = AddFrame(*image, 0, 0, 1, 1, {1});
+  f->ColorMap()->Add(kRed);
+  f->ColorMap()->Add(kBlue);
+  ASSERT_EQ(f->GetBitmap()->PixelColor(0, 0), kBlue);
+  image->Pack();
+  EXPECT_EQ(image->GlobalColorMap()->Count(), 2);
+  EXPECT_EQ(f->ColorMap()->Count(), 0);
+  EXPECT_EQ(f->GetBitmap()->PixelColor(0, 0), kBlue) << "rendered anew from the global table";
+}
+
 // --- placing and drawing frames ----------------------------------------------
 
 TEST(Drawing, ScaleRectRoundsToTheNearestPixel) {
