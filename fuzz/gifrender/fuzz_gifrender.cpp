@@ -16,6 +16,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } catch (const GIFException&) {
     return 0;
   }
+  // The reader lets a few bytes stand for millions of pixels; rendering
+  // those is slow under the sanitizers and proves nothing more.
+  std::size_t pixels = 0;
+  for (int i = 0; i < image.Images()->Count(); ++i) pixels += (*image.Images())[i]->DataSize();
+  if (pixels > (std::size_t(1) << 18)) return 0;
   TBitmap target;
   target.SetSize(24, 16);
   TSoftCanvas canvas(target);
