@@ -48,11 +48,13 @@ TGIFSubImage* AddFrame(TGIFImage& image, int left, int top, int w, int h, const 
   return f;
 }
 
-// A 24-bit bitmap filled with `color`, with a software canvas on it.
+// A 24-bit bitmap filled with `color`, with a software canvas on it, or
+// with the bitmap's own canvas (GDI on Windows) when `own`.
 struct TSurface {
   TBitmap Bitmap;
-  TSoftCanvas Canvas{Bitmap};
-  TSurface(int w, int h, TColor color) {
+  TSoftCanvas Soft{Bitmap};
+  TCanvas& Canvas;
+  TSurface(int w, int h, TColor color, bool own = false) : Canvas(own ? Bitmap.Canvas() : Soft) {
     Bitmap.SetPixelFormat(pf24bit);
     Bitmap.SetSize(w, h);
     Canvas.Brush().SetColor(color);
@@ -334,6 +336,31 @@ TEST(ImageDrawing, AHugeScreenIsRefusedBeforeAnythingIsAllocated) {
   TSurface s(1, 1, clWhite);
   EXPECT_THROW(TGIFFrameComposer(*image, s.Canvas, Rect(0, 0, 65535, 65535), image->DrawOptions()), GIFException);
   image->Draw(s.Canvas, Rect(0, 0, 1, 1));  // the first frame alone needs no screen-sized picture
+}
+
+// The bitmap's own canvas is the platform's: the same pictures there.
+TEST(Drawing, TheBitmapsOwnCanvasShowsTheSamePictures) {
+  auto image = NewImage(2, 2, {kRed, kGreen, kBlue});
+  TGIFSubImage* f = AddFrame(*image, 0, 0, 2, 2, {0, 1, 1, 0}, 0, 1);
+  TSurface masked(2, 2, clWhite, true), scaled(4, 4, clWhite, true), tiled(5, 3, clWhite, true);
+  f->Draw(masked.Canvas, Rect(0, 0, 2, 2), true, false);
+  EXPECT_EQ(masked.Picture(), "RW|WR");
+  f->Draw(scaled.Canvas, Rect(0, 0, 4, 4), true, false);
+  EXPECT_EQ(scaled.Picture(), "RRWW|RRWW|WWRR|WWRR");
+  f->Draw(tiled.Canvas, Rect(0, 0, 5, 3), false, true);
+  EXPECT_EQ(tiled.Picture(), "RGRGR|GRGRG|RGRGR");
+
+  auto anim = NewImage(2, 1, {kRed, kGreen, kBlue});
+  AddFrame(*anim, 0, 0, 2, 1, {0, 0}, 1);
+  AddFrame(*anim, 1, 0, 1, 1, {1}, 2);
+  AddFrame(*anim, 0, 0, 1, 1, {2}, 1);
+  TSurface s(2, 1, clWhite, true);
+  TGIFFrameComposer c(*anim, s.Canvas, Rect(0, 0, 2, 1), TGIFDrawOptions{goAnimate, goTransparent});
+  c.Paint(0, dmNoDisposal, dmNoDisposal);
+  c.Paint(1, dmBackground, dmNoDisposal);
+  EXPECT_EQ(s.Picture(), "RG");
+  c.Paint(2, dmNoDisposal, dmBackground);
+  EXPECT_EQ(s.Picture(), "BW");
 }
 
 // --- composition ----------------------------------------------------------------
