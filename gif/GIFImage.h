@@ -880,8 +880,9 @@ public:
   std::unique_ptr<TBitmap> NewBitmap();
   // A TBitmap receives GetBitmap; other destinations as for any graphic.
   void AssignTo(TPersistent* dest) const override;
-  // The cached palette; else the composed bitmap's; else (cached) the web
-  // palette when dithering, or the global table's; else the first frame's.
+  // The composed bitmap's palette; else the cached one; else (cached) the
+  // web palette when dithering, or the global table's; else the first
+  // frame's.
   // Raises "No global or local color table defined" when neither table
   // exists (the frame asks the image back).
   TPaletteHandle GetPalette() override;
