@@ -503,13 +503,50 @@ public:
   // Derived state, dropped whenever the pixels or tables change.
   void FreeBitmap();
   void FreeMask();
-  void SetPalette(TPaletteHandle p) { FPalette = std::move(p); }
+
+  // --- rendering and drawing (Render.cpp, Drawing.cpp) ---------------------
+  // The frame as a bitmap, rendered on first use and cached (the frame owns
+  // it): DoGetDitherBitmap when the image dithers, else DoGetBitmap. Null for
+  // an empty frame, and when a progress handler aborts with EAbort (then
+  // nothing is cached). Reports "Rendering..." progress to the image: start
+  // 0 %, every 32nd row, end 100 % (0 % after a failure). Other errors, such
+  // as "No global or local color table defined", propagate.
+  TBitmap* GetBitmap();
+  // An 8-bit bitmap of the frame's size holding its indices under the
+  // frame's palette. Also builds the mask when one is due (see HasMask).
+  std::unique_ptr<TBitmap> DoGetBitmap();
+  // The same picture Floyd-Steinberg dithered into the 216-colour web
+  // palette, rows in serpentine order; transparent pixels take no error.
+  std::unique_ptr<TBitmap> DoGetDitherBitmap();
+  // Whether the frame has a mask: a monochrome bitmap of its size, bit 1
+  // where the pixel is the transparent index. Only a transparent frame with
+  // at least one such pixel has one; asking renders the frame again when the
+  // mask is due (after FreeMask).
+  bool HasMask();
+  TBitmap* Mask() const { return FMask.get(); }
+  // The rendered bitmap's palette; else the cached one; else (cached) the web
+  // palette when the image dithers, or the local table's; else the image's.
+  TPaletteHandle GetPalette();
+  // Caches `p`; a rendered bitmap with other colours is dropped.
+  void SetPalette(TPaletteHandle p);
+  // The frame's place within the logical screen mapped onto `r`, each
+  // coordinate rounded to the nearest pixel. `r` itself when the image has
+  // no size.
+  TRect ScaleRect(const TRect& r) const;
+  // With `tile`, StretchDraw onto `r`; otherwise onto ScaleRect(r).
+  void Draw(TCanvas& canvas, const TRect& r, bool transparent, bool tile);
+  // Stretches the frame onto `r`, or with `tile` repeats it unscaled at its
+  // place within every image-sized cell of `r` (clipped to `r`). With
+  // `transparent`, a transparent frame with a mask leaves the canvas
+  // showing through its transparent pixels.
+  void StretchDraw(TCanvas& canvas, const TRect& r, bool transparent, bool tile);
 
 private:
   friend class TGIFGraphicControlExtension;
   friend class TGIFImageList;
   void CheckScreenBounds();
   void MoveToImage(TGIFImage* image);
+  void TransparentBlit(TCanvas& canvas, const TRect& dest, const TRect& source);
   TGIFExtensionList* FExtensions;
   TGIFLocalColorMap* FColorMap;
   TImageDescriptor FImageDescriptor;
@@ -747,7 +784,6 @@ public:
   TGIFColorMap* GlobalColorMap() const { return FHeader->ColorMap(); }
 
   // --- graphic
-  void Draw(TCanvas& canvas, const TRect& rect) override;
   bool GetEmpty() const override { return FImages->Count() == 0; }
   int GetWidth() const override { return FHeader->Width(); }
   int GetHeight() const override { return FHeader->Height(); }
@@ -824,9 +860,42 @@ public:
 
   // Derived state.
   void FreeBitmap();
-  void SetPalette(TPaletteHandle p) override;
-  TPaletteHandle GetPalette() override { return FPalette; }
   std::recursive_mutex& PainterLock() { return FPainterLock; }
+
+  // --- rendering and drawing (Drawing.cpp) ---------------------------------
+  // Draws onto `rect`: nothing while a Draw is under way or without frames;
+  // the first frame alone (through TGIFSubImage::Draw, transparent with
+  // goTransparent, tiled with goTile) for one frame or without goAnimate;
+  // otherwise the composed bitmap when one exists and goDirectDraw is off.
+  // An animation with neither shows its first frame until a painter runs it.
+  void Draw(TCanvas& canvas, const TRect& rect) override;
+  // The composed first picture, cached (the image owns it; its changes are
+  // the image's): a copy of the first frame's bitmap when that frame covers
+  // the screen, else the first frame drawn opaquely onto a bitmap of the
+  // image's size. Null for an empty image. Raises "Failed to allocate
+  // memory for GIF DIB" for a screen above GIFMaxComposedPixels.
+  TBitmap* GetBitmap();
+  // A new bitmap of the image's size with a copy of its palette, wired to
+  // the image's change notification; the caller owns it.
+  std::unique_ptr<TBitmap> NewBitmap();
+  // A TBitmap receives GetBitmap; other destinations as for any graphic.
+  void AssignTo(TPersistent* dest) const override;
+  // The composed bitmap's palette; else the cached one; else (cached) the
+  // web palette when dithering, or the global table's; else the first
+  // frame's.
+  // Raises "No global or local color table defined" when neither table
+  // exists (the frame asks the image back).
+  TPaletteHandle GetPalette() override;
+  // Ignores an unchanged value; otherwise caches `p` and drops a composed
+  // bitmap of other colours, marking the palette modified.
+  void SetPalette(TPaletteHandle p) override;
+  bool PaletteModified() const { return FPaletteModified; }
+  void SetPaletteModified(bool v) { FPaletteModified = v; }
+  // goDither is set and goAutoDither is not, or DoAutoDither holds.
+  bool DoDither() const;
+  // Draws the composed bitmap onto `rect`: stretched, or with goTile
+  // repeated at image-sized steps (clipped to `rect`).
+  void DrawComposed(TCanvas& canvas, const TRect& rect);
 
 private:
   friend class TGIFSubImage;
@@ -851,6 +920,7 @@ private:
   std::recursive_mutex FPainterLock;
   bool FDrawing = false;
   bool FPaletteBuilding = false;
+  bool FPaletteModified = false;
   std::size_t FPixelTotal = 0;
   std::size_t FPixelLimit = GIFMaxImagePixels;  // lower while a stream is read
 };
@@ -1095,3 +1165,76 @@ TPaletteHandle CreateOptimizedPaletteFromSingleBitmap(const TBitmap& bitmap, int
 TPaletteHandle CreateOptimizedPaletteFromManyBitmaps(const std::vector<const TBitmap*>* bitmaps,
                                                      int colorLimit, int colorBits,
                                                      bool systemColors);
+
+// ---------------------------------------------------------------------------
+// Frame composition
+//
+// How an animation shows one frame after another on a target rectangle of a
+// canvas, honouring each frame's disposal. A painter owns one composer and
+// calls Paint for every frame it shows; `gifkit render` does the same without
+// a painter. Composition never waits and never starts threads.
+
+// The largest picture composition allocates (a target rectangle, or a
+// logical screen): 4096 x 4096 pixels. Anything larger is refused with
+// "Failed to allocate memory for GIF DIB" before any pixel is allocated, so
+// a hostile 65535 x 65535 screen costs nothing.
+constexpr std::size_t GIFMaxComposedPixels = std::size_t(1) << 24;
+// Raises "Failed to allocate memory for GIF DIB" when a width x height
+// picture is larger than GIFMaxComposedPixels (or has a negative side).
+void CheckComposedSize(int width, int height);
+
+// The disposal the frame's graphic control extensions give it (the last one
+// wins), as stored (0-7); dmNoDisposal without one.
+std::uint8_t FrameDisposal(const TGIFSubImage& frame);
+
+class TGIFFrameComposer {
+public:
+  // The painter's set-up for `rect` of `canvas`: the background colour
+  // (PaintBackgroundColor unless clNone; else the image's background colour
+  // when it has a global table; else the window colour) and, when some frame
+  // restores to the background or to the previous picture (or goClearOnLoop
+  // asks for a clean start), the buffers of the rectangle's size with what
+  // lies under it copied in. The image and canvas must outlive the composer.
+  // Raises "Failed to allocate memory for GIF DIB" for a rectangle above
+  // GIFMaxComposedPixels.
+  TGIFFrameComposer(TGIFImage& image, TCanvas& canvas, const TRect& rect, TGIFDrawOptions options);
+  ~TGIFFrameComposer();
+  TGIFFrameComposer(const TGIFFrameComposer&) = delete;
+  TGIFFrameComposer& operator=(const TGIFFrameComposer&) = delete;
+
+  TColor BackgroundColor() const { return FBackgroundColor; }
+  // Whether frames are composed in FrameBuffer (else drawn straight on).
+  bool Buffered() const { return FFrameBuffer != nullptr; }
+  // The composed picture so far (null unless buffered).
+  const TBitmap* FrameBuffer() const;
+
+  // Shows frame `index` on the target: DoPaintFrame when buffered, else
+  // DoPaint. `disposal` is the frame's own (FrameDisposal), `previous` that
+  // of the frame shown before it in this pass (dmNoDisposal at a start).
+  void Paint(int index, std::uint8_t disposal, std::uint8_t previous);
+  // Draws the frame straight onto the target.
+  void DoPaint(int index);
+  // Composes the frame through the buffers by its disposal:
+  // - none or no disposal (and reserved values): drawn into FrameBuffer,
+  //   which is copied to the target;
+  // - background: likewise, then its area of FrameBuffer is restored;
+  // - previous after none/no disposal: drawn straight onto the target, so
+  //   FrameBuffer keeps the picture before it;
+  // - previous after background/previous: FrameBuffer copied into
+  //   PreviousBuffer, drawn there, copied to the target.
+  // With goClearOnLoop, frame 0 first restores its area of FrameBuffer.
+  void DoPaintFrame(int index, std::uint8_t disposal, std::uint8_t previous);
+
+private:
+  class TBuffer;
+  // The frame's area of FrameBuffer back to what lay under the animation
+  // (goTransparent) or to the background colour.
+  void RestoreBackground(TGIFSubImage& frame);
+  void CopyToTarget(TBuffer& buffer);
+  TGIFImage& FImage;
+  TCanvas& FCanvas;
+  TRect FRect;
+  TGIFDrawOptions FOptions;
+  TColor FBackgroundColor;
+  std::unique_ptr<TBuffer> FFrameBuffer, FPreviousBuffer, FBackgroundBuffer;
+};

@@ -33,9 +33,6 @@ const TGraphicClass* TGIFImage::ClassInfo() {
   return &c;
 }
 
-// Drawing lives with the renderer; an image without it paints nothing.
-void TGIFImage::Draw(TCanvas&, const TRect&) {}
-
 // No painter threads exist yet; the lock is what later painters share.
 void TGIFImage::StopPainters() { std::lock_guard<std::recursive_mutex> g(FPainterLock); }
 
@@ -48,15 +45,6 @@ void TGIFImage::Clear() {
 }
 
 void TGIFImage::FreeBitmap() { FBitmap.reset(); }
-
-void TGIFImage::SetPalette(TPaletteHandle p) {
-  if (p == FPalette) return;
-  FPalette = std::move(p);
-  if (FBitmap && FBitmap->GetPalette() != FPalette) {
-    FBitmap.reset();
-    Changed(this);
-  }
-}
 
 void TGIFImage::Pack() {
   FreeBitmap();

@@ -7,6 +7,8 @@
 //       kept, its first fully transparent entry as the transparent colour
 //   gifkit copy IN.gif -o OUT.gif [--rle]
 //       every frame re-encoded, with its extensions
+//   gifkit render FILE -o DIR [--frames N]
+//       each picture the animation shows, composed, as frame-NNN.png (RGBA)
 //
 // Exit status: 0 on success, 1 with the error's text when the GIF cannot be
 // loaded or the output cannot be written, 2 on bad usage. Warnings of the
@@ -22,6 +24,7 @@
 //   warnings[] {severity: info|warning|error, message}.
 #include "Describe.h"
 #include "PaletteImage.h"
+#include "Render.h"
 #include "toolkit/base/HostFiles.h"
 
 #include <CLI/CLI.hpp>
@@ -120,6 +123,23 @@ int Encode(const std::string& in, const std::string& out, bool rle, bool interla
   return 0;
 }
 
+int Render(const std::string& file, const std::string& dir, int frames) {
+  TLoaded l;
+  Load(l, file);
+  fs::path out = fs::u8path(dir);
+  fs::create_directories(out);
+  int n = 0;
+  RenderAnimation(l.Image, frames, [&](const TRenderedFrame& f) {
+    char stem[32];
+    std::snprintf(stem, sizeof stem, "frame-%03d.png", n++);
+    std::string name = (out / stem).string();
+    if (!stbi_write_png(name.c_str(), f.Width, f.Height, 4, f.Rgba.data(), f.Width * 4))
+      throw Exception(FormatMessage1(SFCreateError, name));
+    std::cout << stem << ": frame " << f.Index << "\n";
+  });
+  return 0;
+}
+
 int Copy(const std::string& in, const std::string& out, bool rle) {
   TLoaded l;
   Load(l, in);
@@ -154,6 +174,13 @@ int main(int argc, char** argv) {
   copy->add_option("-o,--output", out, "GIF to write")->required();
   copy->add_flag("--rle", rle, "Run-length codes instead of LZW");
 
+  int renderFrames = 0;
+  CLI::App* render = app.add_subcommand("render", "Write each picture the animation shows as an RGBA PNG");
+  render->add_option("FILE", file, "GIF file")->required();
+  render->add_option("-o,--output", dir, "Output folder")->required();
+  render->add_option("--frames", renderFrames, "Pictures to write, following loops (default: one pass)")
+      ->check(CLI::PositiveNumber);
+
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
@@ -164,6 +191,7 @@ int main(int argc, char** argv) {
     if (info->parsed()) return Info(file, asJson);
     if (encode->parsed()) return Encode(file, out, rle, interlace);
     if (copy->parsed()) return Copy(file, out, rle);
+    if (render->parsed()) return Render(file, dir, renderFrames);
     return Frames(file, dir, png);
   } catch (const std::exception& e) {
     std::cerr << e.what() << "\n";

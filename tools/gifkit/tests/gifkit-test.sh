@@ -114,4 +114,26 @@ set -e
 [ "$rc" -eq 1 ] || fail "full-colour exit $rc"
 grep -q "Full-colour PNGs are not supported" err.txt || fail "full-colour text"
 [ ! -e full.gif ] || fail "full-colour wrote a file"
+# render: each composed picture as RGBA, as ImageMagick coalesces them
+# (a frame restored to the background leaves its area transparent).
+convert-im6.q16 -size 3x2 xc:lime g.gif
+convert-im6.q16 -size 3x2 xc:blue f2.gif
+gifsicle --loopcount=2 --delay 5 f0.gif --disposal background --position 2,1 g.gif \
+  --disposal none --position 5,3 f2.gif > show.gif 2>/dev/null
+"$gifkit" render show.gif -o shown > shown.txt
+[ "$(ls shown | wc -l)" -eq 3 ] || fail "render: one pass of three pictures"
+convert-im6.q16 show.gif -coalesce +repage PNG32:im.png
+for i in 0 1 2; do
+  [ "$(compare-im6.q16 -metric AE "shown/frame-00$i.png" "im-$i.png" null: 2>&1)" = 0 ] || fail "render frame $i"
+done
+"$gifkit" render show.gif -o more --frames 5 > /dev/null
+[ "$(ls more | wc -l)" -eq 5 ] || fail "render --frames follows the loops"
+cmp -s more/frame-003.png shown/frame-000.png || fail "the second pass starts at the loop extension's frame"
+# A tiny GIF announcing a 65535 x 65535 screen is refused, not allocated.
+printf 'GIF89a\377\377\377\377\200\000\000\000\000\000\377\377\377\054\000\000\000\000\001\000\001\000\000\002\002\104\001\000\073' > huge.gif
+set +e
+"$gifkit" render huge.gif -o huge 2> err.txt; rc=$?
+set -e
+[ "$rc" -eq 1 ] || fail "huge screen exit $rc"
+grep -q "Failed to allocate memory for GIF DIB" err.txt || fail "huge screen text"
 echo "gifkit CLI: ok"
