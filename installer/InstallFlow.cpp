@@ -1,8 +1,5 @@
 #include "InstallFlow.h"
 
-#include <filesystem>
-#include <system_error>
-
 #include "ZLBHost.h"
 
 namespace installmaven {
@@ -50,8 +47,10 @@ const int RulesEntries[2] = {4, 7};
 const char* const GameFileSuffix = "ASH.EXE";
 
 void EnsureBackslash(std::string& Folder) {
-  if (Folder.empty() || Folder.back() != '\\') Folder += '\\';
+  if (!Folder.empty() && Folder.back() != '\\') Folder += '\\';
 }
+
+bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
 // The file's own name (after the last backslash) is Upper, in any case.
 bool NamedNoCase(const std::string& Text, const std::string& Upper) {
@@ -69,6 +68,13 @@ bool NamedNoCase(const std::string& Text, const std::string& Upper) {
 void BuildDataFile(TZLBArchive& Archive, const std::string& DataFile) {
   Archive.CreateArchive(DataFile);
   for (const char* file : DeveloperFiles) Archive.AddFile(file);
+}
+
+bool IsFullFolderName(const std::string& Name) {
+  if (Name.size() >= 3 && IsLetter(Name[0]) && Name[1] == ':' && Name[2] == '\\') return true;
+  if (Name.compare(0, 2, "\\\\") != 0) return false;
+  size_t share = Name.find('\\', 2);  // after the server's name
+  return share != std::string::npos && share > 2 && share + 1 < Name.size() && Name[share + 1] != '\\';
 }
 
 std::string MavenIniText(const std::string& AshDir, const std::string& RulesDir) {
@@ -99,21 +105,13 @@ std::string MavenIniText(const std::string& AshDir, const std::string& RulesDir)
 
 // --- Files -----------------------------------------------------------------------
 
+bool TInstallFiles::IsFullName(const std::string& Name) { return IsFullFolderName(Name); }
 bool TInstallFiles::FileExists(const std::string& Name) { return zlbhost::FileExists(Name); }
 bool TInstallFiles::DirectoryExists(const std::string& Name) { return zlbhost::DirectoryExists(Name); }
 bool TInstallFiles::EraseFile(const std::string& Name) { return zlbhost::EraseFile(Name); }
 
-bool TInstallFiles::CreateDir(const std::string& Name) {
-  if (Name.empty()) return false;
-  std::error_code ec;
-  return std::filesystem::create_directory(zlbhost::HostName(Name), ec) && !ec;
-}
-
-bool TInstallFiles::SetCurrentDir(const std::string& Name) {
-  std::error_code ec;
-  std::filesystem::current_path(zlbhost::HostName(Name), ec);
-  return !ec;
-}
+bool TInstallFiles::CreateDir(const std::string& Name) { return zlbhost::CreateDir(Name); }
+bool TInstallFiles::SetCurrentDir(const std::string& Name) { return zlbhost::SetCurrentDir(Name); }
 
 // --- The main window's handlers --------------------------------------------------
 
@@ -173,8 +171,10 @@ void TInstallFlow::ArchiveFileExtracted(const std::string&) {
 // folder uncreated; then both texts get their trailing backslash.
 bool TInstallFlow::ValidateFolders() {
   bool valid = true;
-  for (const std::string* folder : {&State.MavDir, &State.RulesDir})
-    if (!FFiles.DirectoryExists(*folder) && !FFiles.CreateDir(*folder)) valid = false;
+  for (const std::string* folder : {&State.MavDir, &State.RulesDir}) {
+    bool usable = FFiles.IsFullName(*folder) && (FFiles.DirectoryExists(*folder) || FFiles.CreateDir(*folder));
+    if (!usable) valid = false;
+  }
   EnsureBackslash(State.MavDir);
   EnsureBackslash(State.RulesDir);
   FUI.StateChanged();

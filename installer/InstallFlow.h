@@ -17,6 +17,10 @@
 //   letter case): a name merely ending so, such as "Flash.exe", would have
 //   made "...\Fl" the game folder.
 // - The Maven folder's help text gives the Maven folder as its example.
+// - A folder text is valid only as a full name (see IsFullFolderName): an
+//   empty text, a lone backslash or a relative name such as "MyRules" is
+//   refused with the not-valid box every time, and nothing is created for
+//   it. An empty text stays empty instead of becoming "\".
 #pragma once
 
 #include <string>
@@ -58,10 +62,18 @@ void BuildDataFile(TZLBArchive& Archive, const std::string& DataFile);
 // written as given (with their trailing backslashes).
 std::string MavenIniText(const std::string& AshDir, const std::string& RulesDir);
 
+// A drive letter, a colon and a backslash ("C:\..."), or a network share
+// ("\\server\share..."). Anything else would be taken relative to the
+// installer's working folder or drive, and Maven would read "Maven.ini"'s
+// folders relative to its own.
+bool IsFullFolderName(const std::string& Name);
+
 // Platform file operations.
 class TInstallFiles {
 public:
   virtual ~TInstallFiles() = default;
+  // Whether Name is a full folder name here (IsFullFolderName by default).
+  virtual bool IsFullName(const std::string& Name);
   virtual bool FileExists(const std::string& Name);
   virtual bool DirectoryExists(const std::string& Name);
   // Creates one folder; fails when its parent does not exist.

@@ -30,6 +30,10 @@ public:
     bool driveC = n.size() >= 3 && (n[0] == 'C' || n[0] == 'c') && n[1] == ':' && n[2] == '\\';
     return driveC && n.compare(0, FRoot.size(), FRoot) != 0 ? FRoot + n.substr(2) : n;
   }
+  // This host's full names of the test's own folders count as full too.
+  bool IsFullName(const std::string& n) override {
+    return TInstallFiles::IsFullName(n) || (n.size() > FRoot.size() && n.compare(0, FRoot.size(), FRoot) == 0);
+  }
   bool FileExists(const std::string& n) override { return TInstallFiles::FileExists(Map(n)); }
   bool DirectoryExists(const std::string& n) override { return TInstallFiles::DirectoryExists(Map(n)); }
   bool CreateDir(const std::string& n) override { return TInstallFiles::CreateDir(Map(n)); }
@@ -314,7 +318,10 @@ TEST_F(InstallFlowTest, FolderChecks) {
       {"existing folders", game, game, true, game, game},
       {"rules two levels down", game + "M\\", game + "X\\R", false, game + "M\\", game + "X\\R\\"},
       {"maven two levels down", game + "X\\M", game + "R", false, game + "X\\M\\", game + "R\\"},
-      {"empty maven text", "", game + "R", false, "\\", game + "R\\"},
+      {"empty maven text", "", game + "R", false, "", game + "R\\"},
+      {"a lone backslash", "\\", game + "R", false, "\\", game + "R\\"},
+      {"relative rules folder", game + "M", "R", false, game + "M\\", "R\\"},
+      {"folder on the current drive", game + "M", "\\R", false, game + "M\\", "\\R\\"},
       {"a file, not a folder", game + "file.txt", game + "R", false, game + "file.txt\\", game + "R\\"},
   };
   testsupport::WriteFile(dir / "Game" / "file.txt", {1});
@@ -327,12 +334,17 @@ TEST_F(InstallFlowTest, FolderChecks) {
     flow.State.MavDir = c.mavDir;
     flow.State.RulesDir = c.rulesDir;
     flow.InstallBtnClick();
+    if (!c.valid) {  // a second try is refused the same way
+      ui.Log.clear();
+      flow.InstallBtnClick();
+    }
     EXPECT_EQ(flow.State.MavDir, c.mavAfter);
     EXPECT_EQ(flow.State.RulesDir, c.rulesAfter);
     // Both folders are tried even when the first fails.
     if (c.rulesDir == game + "R" || c.rulesDir == game + "R\\") {
       EXPECT_TRUE(fs::is_directory(dir / "Game" / "R"));
     }
+    EXPECT_FALSE(fs::exists(dir / "work" / "R")) << "a relative folder was made beside the installer";
     if (c.valid) {
       EXPECT_EQ(ui.Log.back(), "close");
       EXPECT_TRUE(fs::exists(zlbhost::HostName(c.mavAfter + "Maven.ini")));
@@ -340,6 +352,21 @@ TEST_F(InstallFlowTest, FolderChecks) {
       EXPECT_EQ(ui.Log, std::vector<std::string>({"agreement", "info One or more specified directories are not valid."}));
     }
   }
+}
+
+TEST(InstallFolderNames, OnlyADriveOrAShareGivesAFullName) {
+  const struct {
+    const char* name;
+    bool full;
+  } cases[] = {
+      {"C:\\", true},          {"c:\\Games\\Maven", true}, {"\\\\server\\share", true},
+      {"\\\\server\\share\\M\\", true}, {"", false},   {"\\", false},
+      {"\\Games\\Maven", false}, {"MyRules", false},        {"MyRules\\", false},
+      {"C:", false},            {"C:Maven", false},          {"1:\\Maven", false},
+      {"\\\\", false},          {"\\\\server", false},     {"\\\\server\\", false},
+      {"\\\\\\share", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(IsFullFolderName(c.name), c.full) << c.name;
 }
 
 TEST_F(InstallFlowTest, MissingDataFileOrRefusedAgreementStopsBeforeAnyFolder) {

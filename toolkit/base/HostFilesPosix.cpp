@@ -64,6 +64,14 @@ bool ForceDirectories(const std::string& SysName) {
   return DirectoryExists(Dir);
 }
 
+bool CreateDir(const std::string& SysName) {
+  return !SysName.empty() && mkdir(HostName(SysName).c_str(), 0777) == 0;
+}
+
+bool SetCurrentDir(const std::string& SysName) {
+  return !SysName.empty() && chdir(HostName(SysName).c_str()) == 0;
+}
+
 bool EraseFile(const std::string& SysName) { return unlink(HostName(SysName).c_str()) == 0; }
 
 bool RenameOver(const std::string& Source, const std::string& Dest) {

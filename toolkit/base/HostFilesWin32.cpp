@@ -45,6 +45,14 @@ bool ForceDirectories(const std::string& SysName) {
   return DirectoryExists(Dir);
 }
 
+bool CreateDir(const std::string& SysName) {
+  return !SysName.empty() && CreateDirectoryA(SysName.c_str(), nullptr) != 0;
+}
+
+bool SetCurrentDir(const std::string& SysName) {
+  return !SysName.empty() && SetCurrentDirectoryA(SysName.c_str()) != 0;
+}
+
 bool EraseFile(const std::string& SysName) { return DeleteFileA(SysName.c_str()) != 0; }
 
 bool RenameOver(const std::string& Source, const std::string& Dest) {
