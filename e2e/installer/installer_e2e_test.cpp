@@ -99,6 +99,42 @@ TEST(InstallerEndToEnd, BrowsingAcceptsTheGameInAnyLetterCaseOnly)
     e2e::Click(in.Control(agreement, kCancel));
 }
 
+// Names in the ANSI code page beyond ASCII (\x92 a right quote, \xE9 e acute,
+// \x80 the euro sign):
+// a game found by browsing there, and a Maven folder named so, are
+// installed to under exactly those names.
+TEST(InstallerEndToEnd, FoldersNamedOutsideAsciiAreInstalledTo)
+{
+    e2e::TempFolder root{"ansi-names"};
+    const fs::path game = root.path() / L"Joe\u2019s Gam\u00e9s \u20ac" / L"Ashfall";
+    const fs::path maven = game / L"Joe\u2019s Maven \u00e9\u20ac";
+    e2e::WriteFile(game / "Ash.exe", {'M', 'Z'});
+    const std::string ansi_game = root.path().string() + "\\Joe\x92s Gam\xE9s \x80\\Ashfall\\";
+    Installer in;
+    in.PutArchive();
+    ASSERT_TRUE(in.Start());
+    Browse(in, ansi_game + "Ash.exe");
+    ASSERT_TRUE(e2e::WaitUntil([&] { return in.Text(kAshDir) != "c:\\Emberworks\\Ashfall"; }, kTimeoutMs));
+    const std::string ash_dir = in.Text(kAshDir);
+    EXPECT_EQ(_stricmp(ash_dir.c_str(), ansi_game.c_str()), 0) << ash_dir;
+    e2e::SetText(in.Control(in.main(), kMavDir), ash_dir + "Joe\x92s Maven \xE9\x80");
+    e2e::Click(in.Control(in.main(), kInstall));
+    HWND agreement = in.WaitForForm("TLicenseForm");
+    ASSERT_NE(agreement, nullptr);
+    ASSERT_TRUE(in.Accept(agreement));
+    std::optional<e2e::MessageBoxInfo> done = in.Box();
+    ExpectBox(done, "Confirm", installmaven::SInstallComplete, {"&Yes", "&No"});
+    e2e::PressButton(*done, "&No");
+    EXPECT_TRUE(Ended(in));
+    for (int i = 0; i < 8; i++) {
+        SCOPED_TRACE(installmaven::EntryNames[i]);
+        fs::path file = (i < 4 ? maven : game / "Rules") / installmaven::EntryNames[i];
+        EXPECT_EQ(e2e::ReadFile(file), SampleEntry(i));
+    }
+    std::string ini = installmaven::MavenIniText(ash_dir, ash_dir + "Rules\\");
+    EXPECT_EQ(e2e::ReadFile(maven / "Maven.ini"), std::vector<uint8_t>(ini.begin(), ini.end()));
+}
+
 TEST(InstallerEndToEnd, TheAgreementMustBeTicked)
 {
     GameFolders games;
