@@ -180,6 +180,49 @@ TEST(InstallerEndToEnd, TheAgreementMustBeTicked)
     e2e::Click(in.Control(agreement, kCancel));
 }
 
+// From the opening focus in the terms: typing changes nothing, Tab reaches
+// "I accept", Space ticks it, Tab reaches Next and Enter goes on.
+TEST(InstallerEndToEnd, TheKeyboardGetsPastTheReadOnlyAgreement)
+{
+    GameFolders games;
+    games.Add(kEmberworks);
+    Installer in;
+    in.PutArchive();
+    ASSERT_TRUE(in.Start());
+    e2e::Click(in.Control(in.main(), kInstall));
+    HWND agreement = in.WaitForForm("TLicenseForm");
+    ASSERT_NE(agreement, nullptr);
+    HWND memo = in.Control(agreement, kMemo), read_it = in.Control(agreement, kReadIt),
+         next = in.Control(agreement, kNext);
+    auto focused = [&](HWND control) {
+        return e2e::WaitUntil(
+            [&] {
+                GUITHREADINFO info{sizeof info};
+                return GetGUIThreadInfo(GetWindowThreadProcessId(agreement, nullptr), &info) &&
+                       info.hwndFocus == control;
+            },
+            kTimeoutMs);
+    };
+    ASSERT_TRUE(focused(memo));
+    const std::string terms = e2e::Text(memo);
+    e2e::PressKey(memo, VK_RETURN);
+    PostMessageA(memo, WM_CHAR, '\r', 1);
+    PostMessageA(memo, WM_CHAR, 'x', 1);
+    e2e::PressKey(memo, VK_DELETE);
+    e2e::PressKey(memo, VK_TAB);
+    ASSERT_TRUE(focused(read_it)) << "Tab stays in the terms";
+    EXPECT_EQ(e2e::Text(memo), terms) << "the terms were edited";
+    e2e::PressKey(read_it, VK_SPACE);
+    ASSERT_TRUE(e2e::WaitUntil([&] { return e2e::Enabled(next); }, kTimeoutMs));
+    e2e::PressKey(read_it, VK_TAB);
+    ASSERT_TRUE(focused(next));
+    e2e::PressKey(next, VK_RETURN);
+    std::optional<e2e::MessageBoxInfo> done = in.Box();
+    ExpectBox(done, "Confirm", installmaven::SInstallComplete, {"&Yes", "&No"});
+    e2e::PressButton(*done, "&No");
+    EXPECT_TRUE(Ended(in));
+}
+
 TEST(InstallerEndToEnd, AnInvalidFolderIsRefusedAndTheWindowStays)
 {
     GameFolders games;
