@@ -68,6 +68,14 @@ std::string MavenIniText(const std::string& AshDir, const std::string& RulesDir)
 // folders relative to its own.
 bool IsFullFolderName(const std::string& Name);
 
+// Names of files and folders in a message (from a drive letter's "X:\", a
+// share's "\\" or a backslash just inside brackets or quotes, to the
+// closing quote or bracket or the line's end) longer than Max characters
+// are cut in the middle with "...", so the box that shows the message fits
+// the screen. The rest of the text is kept.
+std::string ShortenNames(const std::string& Text, size_t Max);
+const size_t MaxNameInMessage = 80;
+
 // Platform file operations.
 class TInstallFiles {
 public:
@@ -128,13 +136,15 @@ public:
   void MavenDirHelpBtnClick();
   void RulesDirHelpBtnClick();
   // The install sequence. Failures of the archive or of "Maven.ini" are
-  // shown in the error box and lead back to the main window.
+  // shown in the error box, long names shortened, and lead back to the
+  // main window.
   void InstallBtnClick();
   void AbortBtnClick();
   // One file written: the bar moves on by one step.
   void ArchiveFileExtracted(const std::string& FileName);
   // Writes "Maven.ini" into the Maven folder, replacing an earlier one.
-  // Raises EFCreateError "Cannot create file "<name>"" when it cannot.
+  // Raises EFCreateError "Cannot create file "<name>". <reason>." when it
+  // cannot, with the system's reason.
   void CreateIni();
   // Developer mode: builds DataFileName in DeveloperFolder from the eight
   // DeveloperFiles, then closes the main window. Archive errors pass out.

@@ -21,6 +21,16 @@ namespace {
 std::string Sys(const fs::path& p) { return zlbhost::SystemName(p.string()); }
 std::string Text(const std::vector<uint8_t>& b) { return std::string(b.begin(), b.end()); }
 
+// The system's own text for creating a file where a folder stands.
+std::string CreateOverFolderReason(const fs::path& folder) {
+  fs::create_directories(folder);
+  zlbhost::TFileHandle f = zlbhost::FileOpen(Sys(folder), zlbhost::omCreate);
+  std::string reason = zlbhost::LastErrorText();
+  zlbhost::FileClose(f);
+  EXPECT_FALSE(reason.empty());
+  return reason;
+}
+
 // Names beginning "C:\" lie under Root (on Windows, except those already
 // under Root, which is on drive C: itself).
 class DriveFiles : public TInstallFiles {
@@ -369,6 +379,49 @@ TEST(InstallFolderNames, OnlyADriveOrAShareGivesAFullName) {
   for (const auto& c : cases) EXPECT_EQ(IsFullFolderName(c.name), c.full) << c.name;
 }
 
+TEST(InstallMessages, LongNamesAreCutInTheMiddle) {
+  // 80 characters: the first 26, "...", the last 51.
+  auto cut = [](const std::string& n) { return n.substr(0, 26) + "..." + n.substr(n.size() - 51); };
+  const std::string deep = "C:\\Games\\" + std::string(100, 'd') + "\\Maven\\Maven.exe";
+  const std::string bracketed = "C:\\x (86)\\" + std::string(90, 'e');
+  const std::string share = "\\\\server\\" + std::string(100, 's');
+  const std::string exact = "C:\\" + std::string(77, 'x');
+  const struct {
+    const char* name;
+    std::string text, shown;
+  } cases[] = {
+      {"short names stay", "Unable to open file (C:\\Games\\Maven\\x)", "Unable to open file (C:\\Games\\Maven\\x)"},
+      {"80 characters stay", "(" + exact + ")", "(" + exact + ")"},
+      {"in brackets", "Unable to open file (" + deep + ")", "Unable to open file (" + cut(deep) + ")"},
+      {"brackets inside the name", "Unable to open file (" + bracketed + ")",
+       "Unable to open file (" + cut(bracketed) + ")"},
+      {"in quotes with a reason", "Cannot create file \"" + deep + "\". Access is denied.",
+       "Cannot create file \"" + cut(deep) + "\". Access is denied."},
+      {"a share", share, cut(share)},
+      {"no name", std::string(200, 'w'), std::string(200, 'w')},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(ShortenNames(c.text, 80), c.shown);
+  }
+}
+
+// The error box names a deep folder's file shortened, with one backslash
+// between folder and name.
+TEST_F(InstallFlowTest, ErrorsNameLongFoldersShortenedAndWithoutDoubledBackslashes) {
+  std::string deep = Sys(dir / "Game") + "\\" + std::string(120, 'm') + "\\";
+  flow.State.MavDir = deep;
+  fs::create_directories(zlbhost::HostName(deep + "Maven.exe"));  // the first target cannot be made
+  flow.InstallBtnClick();
+  ASSERT_GE(ui.Log.size(), 3u);
+  const std::string& error = ui.Log[ui.Log.size() - 3];
+  EXPECT_EQ(error.compare(0, 27, "error Unable to open file ("), 0) << error;
+  EXPECT_NE(error.find("...mmm"), std::string::npos) << error;
+  EXPECT_EQ(error.substr(error.size() - 11), "\\Maven.exe)") << error;
+  EXPECT_EQ(error.find("\\\\"), std::string::npos) << error;
+  EXPECT_LE(error.size(), 6 + 21 + 80 + 1u) << error;
+}
+
 TEST_F(InstallFlowTest, MissingDataFileOrRefusedAgreementStopsBeforeAnyFolder) {
   ui.Accept = false;
   flow.InstallBtnClick();
@@ -415,7 +468,7 @@ TEST_F(InstallFlowTest, FailureShowsTheErrorThenTheMainWindowAndARetryWorks) {
        "The archive file appears to be corrupted", 0, 0},
       {"corrupt entry", spoilEntry, "File (5) is corrupt", 5, 6},
       {"Maven.ini not creatable", [&] { fs::create_directories(Game("Maven\\Maven.ini")); },
-       "Cannot create file \"" + Sys(dir / "Game" / "Maven") + "\\Maven.ini\"", 8, 8},
+       "Cannot create file \"" + Sys(dir / "Game" / "Maven") + "\\Maven.ini\". " + CreateOverFolderReason(dir / "folder") + ".", 8, 8},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

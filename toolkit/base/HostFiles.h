@@ -36,6 +36,10 @@ bool ForceDirectories(const std::string& SysName);
 bool CreateDir(const std::string& SysName);
 // Makes the folder the process's working folder (SetCurrentDirectoryA).
 bool SetCurrentDir(const std::string& SysName);
+// The system's text for the error of the last failed call on this thread
+// (FormatMessageA on Windows, strerror elsewhere), without a final full
+// stop or line break; "" when there is none.
+std::string LastErrorText();
 // EraseFile and RenameOver are named apart from the Windows macros
 // DeleteFile and ReplaceFile.
 bool EraseFile(const std::string& SysName);

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <random>
 #include <utility>
 #include <vector>
@@ -71,6 +72,8 @@ bool CreateDir(const std::string& SysName) {
 bool SetCurrentDir(const std::string& SysName) {
   return !SysName.empty() && chdir(HostName(SysName).c_str()) == 0;
 }
+
+std::string LastErrorText() { return errno == 0 ? std::string() : std::string(strerror(errno)); }
 
 bool EraseFile(const std::string& SysName) { return unlink(HostName(SysName).c_str()) == 0; }
 
