@@ -1,9 +1,8 @@
 #include "InstallFlow.h"
 
-#include <filesystem>
-#include <system_error>
-
 #include "ZLBHost.h"
+
+#include <algorithm>
 
 namespace installmaven {
 
@@ -50,8 +49,10 @@ const int RulesEntries[2] = {4, 7};
 const char* const GameFileSuffix = "ASH.EXE";
 
 void EnsureBackslash(std::string& Folder) {
-  if (Folder.empty() || Folder.back() != '\\') Folder += '\\';
+  if (!Folder.empty() && Folder.back() != '\\') Folder += '\\';
 }
+
+bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
 // The file's own name (after the last backslash) is Upper, in any case.
 bool NamedNoCase(const std::string& Text, const std::string& Upper) {
@@ -69,6 +70,55 @@ bool NamedNoCase(const std::string& Text, const std::string& Upper) {
 void BuildDataFile(TZLBArchive& Archive, const std::string& DataFile) {
   Archive.CreateArchive(DataFile);
   for (const char* file : DeveloperFiles) Archive.AddFile(file);
+}
+
+bool IsFullFolderName(const std::string& Name) {
+  if (Name.size() >= 3 && IsLetter(Name[0]) && Name[1] == ':' && Name[2] == '\\') return true;
+  if (Name.compare(0, 2, "\\\\") != 0) return false;
+  size_t share = Name.find('\\', 2);  // after the server's name
+  return share != std::string::npos && share > 2 && share + 1 < Name.size() && Name[share + 1] != '\\';
+}
+
+namespace {
+
+bool IsNameStart(const std::string& Text, size_t At) {
+  const char* t = Text.c_str() + At;
+  bool drive = IsLetter(t[0]) && t[1] == ':' && t[2] == '\\' && (At == 0 || !IsLetter(t[-1]));
+  bool enclosed = t[0] == '\\' && At > 0 && (t[-1] == '(' || t[-1] == '"');
+  bool share = t[0] == '\\' && t[1] == '\\' && (At == 0 || t[-1] == ' ');
+  return drive || enclosed || share;
+}
+
+// A name runs to a closing quote or the line's end; one in brackets to the
+// line's last closing bracket, as names may hold brackets themselves.
+size_t NameEnd(const std::string& Text, size_t Start) {
+  size_t end = Text.find_first_of("\"\r\n", Start);
+  if (end == std::string::npos) end = Text.size();
+  if (Start > 0 && Text[Start - 1] == '(') {
+    size_t close = Text.rfind(')', end - 1);
+    if (close != std::string::npos && close > Start) end = close;
+  }
+  return end;
+}
+
+std::string CutMiddle(const std::string& Name, size_t Max) {
+  if (Name.size() <= Max) return Name;
+  size_t head = Max / 3, tail = Max - head - 3;
+  return Name.substr(0, head) + "..." + Name.substr(Name.size() - tail);
+}
+
+}  // namespace
+
+std::string ShortenNames(const std::string& Text, size_t Max) {
+  std::string out;
+  size_t at = 0;
+  for (size_t i = 0; i < Text.size(); i++) {
+    if (!IsNameStart(Text, i)) continue;
+    size_t end = NameEnd(Text, i);
+    out += Text.substr(at, i - at) + CutMiddle(Text.substr(i, end - i), Max);
+    at = i = end;
+  }
+  return out + Text.substr(std::min(at, Text.size()));
 }
 
 std::string MavenIniText(const std::string& AshDir, const std::string& RulesDir) {
@@ -99,21 +149,13 @@ std::string MavenIniText(const std::string& AshDir, const std::string& RulesDir)
 
 // --- Files -----------------------------------------------------------------------
 
+bool TInstallFiles::IsFullName(const std::string& Name) { return IsFullFolderName(Name); }
 bool TInstallFiles::FileExists(const std::string& Name) { return zlbhost::FileExists(Name); }
 bool TInstallFiles::DirectoryExists(const std::string& Name) { return zlbhost::DirectoryExists(Name); }
 bool TInstallFiles::EraseFile(const std::string& Name) { return zlbhost::EraseFile(Name); }
 
-bool TInstallFiles::CreateDir(const std::string& Name) {
-  if (Name.empty()) return false;
-  std::error_code ec;
-  return std::filesystem::create_directory(zlbhost::HostName(Name), ec) && !ec;
-}
-
-bool TInstallFiles::SetCurrentDir(const std::string& Name) {
-  std::error_code ec;
-  std::filesystem::current_path(zlbhost::HostName(Name), ec);
-  return !ec;
-}
+bool TInstallFiles::CreateDir(const std::string& Name) { return zlbhost::CreateDir(Name); }
+bool TInstallFiles::SetCurrentDir(const std::string& Name) { return zlbhost::SetCurrentDir(Name); }
 
 // --- The main window's handlers --------------------------------------------------
 
@@ -173,8 +215,10 @@ void TInstallFlow::ArchiveFileExtracted(const std::string&) {
 // folder uncreated; then both texts get their trailing backslash.
 bool TInstallFlow::ValidateFolders() {
   bool valid = true;
-  for (const std::string* folder : {&State.MavDir, &State.RulesDir})
-    if (!FFiles.DirectoryExists(*folder) && !FFiles.CreateDir(*folder)) valid = false;
+  for (const std::string* folder : {&State.MavDir, &State.RulesDir}) {
+    bool usable = FFiles.IsFullName(*folder) && (FFiles.DirectoryExists(*folder) || FFiles.CreateDir(*folder));
+    if (!usable) valid = false;
+  }
   EnsureBackslash(State.MavDir);
   EnsureBackslash(State.RulesDir);
   FUI.StateChanged();
@@ -198,7 +242,7 @@ void TInstallFlow::InstallBtnClick() {
   try {
     Install();
   } catch (const std::exception& e) {
-    FUI.ErrorBox(e.what());
+    FUI.ErrorBox(ShortenNames(e.what(), MaxNameInMessage));
     FUI.ShowProgressWindow(false);
     FUI.ShowMainWindow(true);
     return;
@@ -230,12 +274,13 @@ void TInstallFlow::ExtractEntries(int First, int Last, const std::string& Folder
 void TInstallFlow::CreateIni() {
   std::string name = State.MavDir + "Maven.ini";
   std::string text = MavenIniText(State.AshDir, State.RulesDir);
-  try {
-    TFileStream file(name, fmCreate);
-    file.WriteBuffer(text.data(), text.size());
-  } catch (const EStreamError&) {
-    throw EFCreateError(FormatMessage1(SFCreateError, name));
-  }
+  zlbhost::TFileHandle file = zlbhost::FileOpen(name, zlbhost::omCreate);
+  bool written = file != zlbhost::kNoFile && zlbhost::FileWrite(file, text.data(), text.size()) == text.size();
+  std::string reason = written ? std::string() : zlbhost::LastErrorText();
+  zlbhost::FileClose(file);
+  if (written) return;
+  std::string message = FormatMessage1(SFCreateError, name);
+  throw EFCreateError(reason.empty() ? message : message + ". " + reason + ".");
 }
 
 void TInstallFlow::SpeedButton1Click() {

@@ -17,6 +17,10 @@
 //   letter case): a name merely ending so, such as "Flash.exe", would have
 //   made "...\Fl" the game folder.
 // - The Maven folder's help text gives the Maven folder as its example.
+// - A folder text is valid only as a full name (see IsFullFolderName): an
+//   empty text, a lone backslash or a relative name such as "MyRules" is
+//   refused with the not-valid box every time, and nothing is created for
+//   it. An empty text stays empty instead of becoming "\".
 #pragma once
 
 #include <string>
@@ -58,10 +62,26 @@ void BuildDataFile(TZLBArchive& Archive, const std::string& DataFile);
 // written as given (with their trailing backslashes).
 std::string MavenIniText(const std::string& AshDir, const std::string& RulesDir);
 
+// A drive letter, a colon and a backslash ("C:\..."), or a network share
+// ("\\server\share..."). Anything else would be taken relative to the
+// installer's working folder or drive, and Maven would read "Maven.ini"'s
+// folders relative to its own.
+bool IsFullFolderName(const std::string& Name);
+
+// Names of files and folders in a message (from a drive letter's "X:\", a
+// share's "\\" or a backslash just inside brackets or quotes, to the
+// closing quote or bracket or the line's end) longer than Max characters
+// are cut in the middle with "...", so the box that shows the message fits
+// the screen. The rest of the text is kept.
+std::string ShortenNames(const std::string& Text, size_t Max);
+const size_t MaxNameInMessage = 80;
+
 // Platform file operations.
 class TInstallFiles {
 public:
   virtual ~TInstallFiles() = default;
+  // Whether Name is a full folder name here (IsFullFolderName by default).
+  virtual bool IsFullName(const std::string& Name);
   virtual bool FileExists(const std::string& Name);
   virtual bool DirectoryExists(const std::string& Name);
   // Creates one folder; fails when its parent does not exist.
@@ -116,13 +136,15 @@ public:
   void MavenDirHelpBtnClick();
   void RulesDirHelpBtnClick();
   // The install sequence. Failures of the archive or of "Maven.ini" are
-  // shown in the error box and lead back to the main window.
+  // shown in the error box, long names shortened, and lead back to the
+  // main window.
   void InstallBtnClick();
   void AbortBtnClick();
   // One file written: the bar moves on by one step.
   void ArchiveFileExtracted(const std::string& FileName);
   // Writes "Maven.ini" into the Maven folder, replacing an earlier one.
-  // Raises EFCreateError "Cannot create file "<name>"" when it cannot.
+  // Raises EFCreateError "Cannot create file "<name>". <reason>." when it
+  // cannot, with the system's reason.
   void CreateIni();
   // Developer mode: builds DataFileName in DeveloperFolder from the eight
   // DeveloperFiles, then closes the main window. Archive errors pass out.

@@ -111,6 +111,42 @@ TEST(InstallerEndToEnd, BrowsingAcceptsTheGameInAnyLetterCaseOnly)
     e2e::Click(in.Control(agreement, kCancel));
 }
 
+// Names in the ANSI code page beyond ASCII (\x92 a right quote, \xE9 e acute,
+// \x80 the euro sign):
+// a game found by browsing there, and a Maven folder named so, are
+// installed to under exactly those names.
+TEST(InstallerEndToEnd, FoldersNamedOutsideAsciiAreInstalledTo)
+{
+    e2e::TempFolder root{"ansi-names"};
+    const fs::path game = root.path() / L"Joe\u2019s Gam\u00e9s \u20ac" / L"Ashfall";
+    const fs::path maven = game / L"Joe\u2019s Maven \u00e9\u20ac";
+    e2e::WriteFile(game / "Ash.exe", {'M', 'Z'});
+    const std::string ansi_game = root.path().string() + "\\Joe\x92s Gam\xE9s \x80\\Ashfall\\";
+    Installer in;
+    in.PutArchive();
+    ASSERT_TRUE(in.Start());
+    Browse(in, ansi_game + "Ash.exe");
+    ASSERT_TRUE(e2e::WaitUntil([&] { return in.Text(kAshDir) != "c:\\Emberworks\\Ashfall"; }, kTimeoutMs));
+    const std::string ash_dir = in.Text(kAshDir);
+    EXPECT_EQ(_stricmp(ash_dir.c_str(), ansi_game.c_str()), 0) << ash_dir;
+    e2e::SetText(in.Control(in.main(), kMavDir), ash_dir + "Joe\x92s Maven \xE9\x80");
+    e2e::Click(in.Control(in.main(), kInstall));
+    HWND agreement = in.WaitForForm("TLicenseForm");
+    ASSERT_NE(agreement, nullptr);
+    ASSERT_TRUE(in.Accept(agreement));
+    std::optional<e2e::MessageBoxInfo> done = in.Box();
+    ExpectBox(done, "Confirm", installmaven::SInstallComplete, {"&Yes", "&No"});
+    e2e::PressButton(*done, "&No");
+    EXPECT_TRUE(Ended(in));
+    for (int i = 0; i < 8; i++) {
+        SCOPED_TRACE(installmaven::EntryNames[i]);
+        fs::path file = (i < 4 ? maven : game / "Rules") / installmaven::EntryNames[i];
+        EXPECT_EQ(e2e::ReadFile(file), SampleEntry(i));
+    }
+    std::string ini = installmaven::MavenIniText(ash_dir, ash_dir + "Rules\\");
+    EXPECT_EQ(e2e::ReadFile(maven / "Maven.ini"), std::vector<uint8_t>(ini.begin(), ini.end()));
+}
+
 TEST(InstallerEndToEnd, TheAgreementMustBeTicked)
 {
     GameFolders games;
@@ -154,6 +190,49 @@ TEST(InstallerEndToEnd, TheAgreementMustBeTicked)
     e2e::Click(read_it);
     EXPECT_TRUE(e2e::WaitUntil([&] { return !e2e::Enabled(next); }, kTimeoutMs));
     e2e::Click(in.Control(agreement, kCancel));
+}
+
+// From the opening focus in the terms: typing changes nothing, Tab reaches
+// "I accept", Space ticks it, Tab reaches Next and Enter goes on.
+TEST(InstallerEndToEnd, TheKeyboardGetsPastTheReadOnlyAgreement)
+{
+    GameFolders games;
+    games.Add(kEmberworks);
+    Installer in;
+    in.PutArchive();
+    ASSERT_TRUE(in.Start());
+    e2e::Click(in.Control(in.main(), kInstall));
+    HWND agreement = in.WaitForForm("TLicenseForm");
+    ASSERT_NE(agreement, nullptr);
+    HWND memo = in.Control(agreement, kMemo), read_it = in.Control(agreement, kReadIt),
+         next = in.Control(agreement, kNext);
+    auto focused = [&](HWND control) {
+        return e2e::WaitUntil(
+            [&] {
+                GUITHREADINFO info{sizeof info};
+                return GetGUIThreadInfo(GetWindowThreadProcessId(agreement, nullptr), &info) &&
+                       info.hwndFocus == control;
+            },
+            kTimeoutMs);
+    };
+    ASSERT_TRUE(focused(memo));
+    const std::string terms = e2e::Text(memo);
+    e2e::PressKey(memo, VK_RETURN);
+    PostMessageA(memo, WM_CHAR, '\r', 1);
+    PostMessageA(memo, WM_CHAR, 'x', 1);
+    e2e::PressKey(memo, VK_DELETE);
+    e2e::PressKey(memo, VK_TAB);
+    ASSERT_TRUE(focused(read_it)) << "Tab stays in the terms";
+    EXPECT_EQ(e2e::Text(memo), terms) << "the terms were edited";
+    e2e::PressKey(read_it, VK_SPACE);
+    ASSERT_TRUE(e2e::WaitUntil([&] { return e2e::Enabled(next); }, kTimeoutMs));
+    e2e::PressKey(read_it, VK_TAB);
+    ASSERT_TRUE(focused(next));
+    e2e::PressKey(next, VK_RETURN);
+    std::optional<e2e::MessageBoxInfo> done = in.Box();
+    ExpectBox(done, "Confirm", installmaven::SInstallComplete, {"&Yes", "&No"});
+    e2e::PressButton(*done, "&No");
+    EXPECT_TRUE(Ended(in));
 }
 
 TEST(InstallerEndToEnd, AnInvalidFolderIsRefusedAndTheWindowStays)

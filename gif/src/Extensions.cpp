@@ -178,10 +178,12 @@ void TGIFGraphicControlExtension::LoadFromStream(TStream& stream) {
   if (GetTransparent() && FSubImage) FSubImage->FTransparent = true;
 }
 
+// The block is always written in its standard form (size 4, terminator 0):
+// a size or terminator read from a non-standard file would not describe
+// the four bytes that follow it.
 void TGIFGraphicControlExtension::SaveToStream(TStream& stream) {
   TGIFExtension::SaveToStream(stream);
-  std::uint8_t b[6] = {FRec.BlockSize, FRec.PackedFields, 0, 0, FRec.TransparentColorIndex,
-                       FRec.Terminator};
+  std::uint8_t b[6] = {4, FRec.PackedFields, 0, 0, FRec.TransparentColorIndex, 0};
   PutLE16(b + 2, FRec.DelayTime);
   stream.WriteBuffer(b, 6);
 }
@@ -284,9 +286,10 @@ void TGIFTextExtension::LoadFromStream(TStream& stream) {
   ReadTextBlocks(stream, FText);
 }
 
+// Always the standard 12-byte block, whatever size the source stated.
 void TGIFTextExtension::SaveToStream(TStream& stream) {
   TGIFExtension::SaveToStream(stream);
-  std::uint8_t b[13] = {FRec.BlockSize};
+  std::uint8_t b[13] = {12};
   PutLE16(b + 1, FRec.Left);
   PutLE16(b + 3, FRec.Top);
   PutLE16(b + 5, FRec.Width);
@@ -327,6 +330,9 @@ static const TGIFExtensionClass* FindApplicationSubExtension(TStream& stream) {
   std::uint8_t id[11];
   if (ReadByte(stream, size)) {
     if (size == 10 && stream.Read(id, 10) == 10) return TGIFUnknownAppExtension::ClassInfo();
+    // A longer identifier block names no registered class, but its data
+    // sub-blocks are kept like any unknown application's.
+    if (size > 11 && stream.Read(id, 11) == 11) return TGIFUnknownAppExtension::ClassInfo();
     if (size == 11 && stream.Read(id, 11) == 11) {
       auto& list = AppExtensionList();
       for (auto it = list.rbegin(); it != list.rend(); ++it)

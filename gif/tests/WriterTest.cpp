@@ -317,6 +317,59 @@ TEST(Extensions, StoredBytes) {
   }
 }
 
+// A file's blocks whose stated sizes differ from the standard ones are
+// copied in the standard form with the values read; an application block
+// with a longer identifier keeps its data sub-blocks.
+TEST(Extensions, CopiesUseTheStandardBlockSizes) {
+  const Bytes head = {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0x80, 0, 0, 0, 0, 0, 255, 255, 255};
+  const Bytes frame = {0x2C, 0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 2, 0x44, 0x01, 0, 0x3B};
+  const struct {
+    const char* name;
+    Bytes block, written;
+  } cases[] = {
+      {"graphic control of size 5",
+       {0x21, 0xF9, 5, 0x05, 0x10, 0x00, 1, 0x77, 0},
+       {0x21, 0xF9, 4, 0x05, 0x10, 0x00, 1, 0}},
+      {"graphic control with a stray terminator",
+       {0x21, 0xF9, 4, 0x05, 0x10, 0x00, 1, 9, 0},
+       {0x21, 0xF9, 4, 0x05, 0x10, 0x00, 1, 0}},
+      {"application with a 12-byte identifier",
+       {0x21, 0xFF, 12, 'L', 'O', 'N', 'G', 'N', 'A', 'M', 'E', '1', '.', '0', '!', 2, 7, 8, 0},
+       {0x21, 0xFF, 11, 'L', 'O', 'N', 'G', 'N', 'A', 'M', 'E', '1', '.', '0', 2, 7, 8, 0}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Bytes gif = head;
+    gif.insert(gif.end(), c.block.begin(), c.block.end());
+    gif.insert(gif.end(), frame.begin(), frame.end());
+    TGIFImage image;
+    TLoadResult r = LoadInto(image, gif);
+    ASSERT_TRUE(r.Ok) << r.Error;
+    TMemoryStream out;
+    image.SaveToStream(out);
+    Bytes expected = head;
+    expected.insert(expected.end(), c.written.begin(), c.written.end());
+    expected.insert(expected.end(), frame.begin(), frame.end());
+    EXPECT_EQ(out.Bytes(), expected);
+  }
+}
+
+TEST(Extensions, PlainTextOfAnotherSizeIsWrittenWithSize12) {
+  TGIFImage image;
+  TGIFSubImage frame(&image);
+  TMemoryStream in;
+  const Bytes block = {0x21, 0x01, 13, 1, 0, 2, 0, 3, 0, 4, 0, 8, 9, 1, 2, 2, 'h', 'i', 0};
+  in.WriteBuffer(block.data(), block.size());
+  in.SetPosition(0);
+  TGIFTextExtension text(&frame);
+  text.LoadFromStream(in);
+  TMemoryStream out;
+  text.SaveToStream(out);
+  ASSERT_GE(out.Bytes().size(), 3u);
+  EXPECT_EQ(out.Bytes()[2], 12);
+  EXPECT_EQ(Bytes(out.Bytes().begin() + 3, out.Bytes().begin() + 15), Bytes({1, 0, 2, 0, 3, 0, 4, 0, 8, 9, 1, 2}));
+}
+
 // --- code streams ---------------------------------------------------------------
 
 TEST(LZW, OneBitImageUsesCodeSize2) {

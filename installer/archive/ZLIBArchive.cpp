@@ -496,7 +496,9 @@ void TZLBArchive::ExtractFile(const std::string& DestDir, int Index) {
     if (Folder.empty()) Fail(kNoDirectory);
     if (!hostfiles::ForceDirectories(Folder) || !hostfiles::DirectoryExists(Folder)) Fail(kNoDestPath);
   }
-  std::string Target = Folder + "\\" + Name;
+  // A destination given with its trailing backslash gets no second one, so
+  // messages name the file as the user would write it.
+  std::string Target = Folder + (!Folder.empty() && Folder.back() == '\\' ? "" : "\\") + Name;
 
   bool Replace = true;
   if (OnReplaceFile && hostfiles::FileExists(Target)) {

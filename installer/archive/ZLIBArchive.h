@@ -152,7 +152,9 @@ public:
   // breaks the same rules (empty folders and "." allowed); "Unable to create directory"
   // (empty folder text), "Unable to create destination path",
   // "Unable to open file (%s)" (the target cannot be created), and what
-  // ExtractToStream raises; a target written in part stays on disk.
+  // ExtractToStream raises; a target written in part stays on disk. The
+  // target is the folder, one backslash (none when the folder ends with
+  // one) and the entry's Name.
   void ExtractFile(const std::string& DestDir, int Index);
 
   // Writes entry Index's Size bytes to Dest at its position; returns true.

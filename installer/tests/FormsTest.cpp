@@ -288,18 +288,29 @@ TEST(InstallerForms, AgreementWindow) {
   EXPECT_EQ(Int(memo, "Font.Height"), -13);
   EXPECT_EQ(Ident(memo, "ParentFont"), "False");
   EXPECT_EQ(Ident(memo, "WordWrap"), "False");
-  EXPECT_EQ(Ident(memo, "ScrollBars"), "ssHorizontal");
+  EXPECT_EQ(Ident(memo, "ScrollBars"), "ssBoth");
+  EXPECT_EQ(Ident(memo, "ReadOnly"), "True");
   EXPECT_EQ(Int(memo, "TabOrder"), 0);
-  // A heading, an empty line, the five conditions, an empty line, the rights line.
+  // Every line fits the box: Courier New at 10 points has 8-pixel cells,
+  // and the box is 536 pixels wide less its border and margins.
   const std::vector<std::string>& lines = Prop(memo, "Lines.Strings")->Items;
-  ASSERT_EQ(lines.size(), 9u);
-  EXPECT_FALSE(lines[0].empty());
-  EXPECT_EQ(lines[1], "");
-  for (int i = 0; i < 5; i++) EXPECT_EQ(lines[2 + i].substr(0, 3), std::to_string(i + 1) + ". ");
-  EXPECT_EQ(lines[7], "");
-  EXPECT_NE(lines[8].find("All rights reserved."), std::string::npos);
-  for (const std::string& l : lines)
-    for (char c : l) EXPECT_TRUE(c >= ' ' && c <= '~') << l;  // one paragraph per line, plain text
+  for (const std::string& l : lines) {
+    EXPECT_LE(l.size() * 8, 536u - 2 * 2 - 2 * 4) << l;
+    for (char c : l) EXPECT_TRUE(c >= ' ' && c <= '~') << l;  // plain text
+  }
+  // A heading, an empty line, the five conditions (their later lines
+  // indented), an empty line, the rights lines.
+  std::vector<std::string> paragraphs;
+  for (const std::string& l : lines) {
+    if (l.compare(0, 3, "   ") == 0 && !paragraphs.empty()) paragraphs.back() += " " + l.substr(3);
+    else paragraphs.push_back(l);
+  }
+  ASSERT_GE(paragraphs.size(), 9u);
+  EXPECT_FALSE(paragraphs[0].empty());
+  EXPECT_EQ(paragraphs[1], "");
+  for (int i = 0; i < 5; i++) EXPECT_EQ(paragraphs[2 + i].substr(0, 3), std::to_string(i + 1) + ". ");
+  EXPECT_EQ(paragraphs[7], "");
+  EXPECT_NE(paragraphs.back().find("All rights reserved."), std::string::npos);
 
   const TObjectDesc& readIt = *Find(w, "ReadIt");
   const TObjectDesc& next = *Find(w, "NextBtn");

@@ -21,6 +21,16 @@ namespace {
 std::string Sys(const fs::path& p) { return zlbhost::SystemName(p.string()); }
 std::string Text(const std::vector<uint8_t>& b) { return std::string(b.begin(), b.end()); }
 
+// The system's own text for creating a file where a folder stands.
+std::string CreateOverFolderReason(const fs::path& folder) {
+  fs::create_directories(folder);
+  zlbhost::TFileHandle f = zlbhost::FileOpen(Sys(folder), zlbhost::omCreate);
+  std::string reason = zlbhost::LastErrorText();
+  zlbhost::FileClose(f);
+  EXPECT_FALSE(reason.empty());
+  return reason;
+}
+
 // Names beginning "C:\" lie under Root (on Windows, except those already
 // under Root, which is on drive C: itself).
 class DriveFiles : public TInstallFiles {
@@ -29,6 +39,10 @@ public:
   std::string Map(const std::string& n) const {
     bool driveC = n.size() >= 3 && (n[0] == 'C' || n[0] == 'c') && n[1] == ':' && n[2] == '\\';
     return driveC && n.compare(0, FRoot.size(), FRoot) != 0 ? FRoot + n.substr(2) : n;
+  }
+  // This host's full names of the test's own folders count as full too.
+  bool IsFullName(const std::string& n) override {
+    return TInstallFiles::IsFullName(n) || (n.size() > FRoot.size() && n.compare(0, FRoot.size(), FRoot) == 0);
   }
   bool FileExists(const std::string& n) override { return TInstallFiles::FileExists(Map(n)); }
   bool DirectoryExists(const std::string& n) override { return TInstallFiles::DirectoryExists(Map(n)); }
@@ -314,7 +328,10 @@ TEST_F(InstallFlowTest, FolderChecks) {
       {"existing folders", game, game, true, game, game},
       {"rules two levels down", game + "M\\", game + "X\\R", false, game + "M\\", game + "X\\R\\"},
       {"maven two levels down", game + "X\\M", game + "R", false, game + "X\\M\\", game + "R\\"},
-      {"empty maven text", "", game + "R", false, "\\", game + "R\\"},
+      {"empty maven text", "", game + "R", false, "", game + "R\\"},
+      {"a lone backslash", "\\", game + "R", false, "\\", game + "R\\"},
+      {"relative rules folder", game + "M", "R", false, game + "M\\", "R\\"},
+      {"folder on the current drive", game + "M", "\\R", false, game + "M\\", "\\R\\"},
       {"a file, not a folder", game + "file.txt", game + "R", false, game + "file.txt\\", game + "R\\"},
   };
   testsupport::WriteFile(dir / "Game" / "file.txt", {1});
@@ -327,12 +344,17 @@ TEST_F(InstallFlowTest, FolderChecks) {
     flow.State.MavDir = c.mavDir;
     flow.State.RulesDir = c.rulesDir;
     flow.InstallBtnClick();
+    if (!c.valid) {  // a second try is refused the same way
+      ui.Log.clear();
+      flow.InstallBtnClick();
+    }
     EXPECT_EQ(flow.State.MavDir, c.mavAfter);
     EXPECT_EQ(flow.State.RulesDir, c.rulesAfter);
     // Both folders are tried even when the first fails.
     if (c.rulesDir == game + "R" || c.rulesDir == game + "R\\") {
       EXPECT_TRUE(fs::is_directory(dir / "Game" / "R"));
     }
+    EXPECT_FALSE(fs::exists(dir / "work" / "R")) << "a relative folder was made beside the installer";
     if (c.valid) {
       EXPECT_EQ(ui.Log.back(), "close");
       EXPECT_TRUE(fs::exists(zlbhost::HostName(c.mavAfter + "Maven.ini")));
@@ -340,6 +362,64 @@ TEST_F(InstallFlowTest, FolderChecks) {
       EXPECT_EQ(ui.Log, std::vector<std::string>({"agreement", "info One or more specified directories are not valid."}));
     }
   }
+}
+
+TEST(InstallFolderNames, OnlyADriveOrAShareGivesAFullName) {
+  const struct {
+    const char* name;
+    bool full;
+  } cases[] = {
+      {"C:\\", true},          {"c:\\Games\\Maven", true}, {"\\\\server\\share", true},
+      {"\\\\server\\share\\M\\", true}, {"", false},   {"\\", false},
+      {"\\Games\\Maven", false}, {"MyRules", false},        {"MyRules\\", false},
+      {"C:", false},            {"C:Maven", false},          {"1:\\Maven", false},
+      {"\\\\", false},          {"\\\\server", false},     {"\\\\server\\", false},
+      {"\\\\\\share", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(IsFullFolderName(c.name), c.full) << c.name;
+}
+
+TEST(InstallMessages, LongNamesAreCutInTheMiddle) {
+  // 80 characters: the first 26, "...", the last 51.
+  auto cut = [](const std::string& n) { return n.substr(0, 26) + "..." + n.substr(n.size() - 51); };
+  const std::string deep = "C:\\Games\\" + std::string(100, 'd') + "\\Maven\\Maven.exe";
+  const std::string bracketed = "C:\\x (86)\\" + std::string(90, 'e');
+  const std::string share = "\\\\server\\" + std::string(100, 's');
+  const std::string exact = "C:\\" + std::string(77, 'x');
+  const struct {
+    const char* name;
+    std::string text, shown;
+  } cases[] = {
+      {"short names stay", "Unable to open file (C:\\Games\\Maven\\x)", "Unable to open file (C:\\Games\\Maven\\x)"},
+      {"80 characters stay", "(" + exact + ")", "(" + exact + ")"},
+      {"in brackets", "Unable to open file (" + deep + ")", "Unable to open file (" + cut(deep) + ")"},
+      {"brackets inside the name", "Unable to open file (" + bracketed + ")",
+       "Unable to open file (" + cut(bracketed) + ")"},
+      {"in quotes with a reason", "Cannot create file \"" + deep + "\". Access is denied.",
+       "Cannot create file \"" + cut(deep) + "\". Access is denied."},
+      {"a share", share, cut(share)},
+      {"no name", std::string(200, 'w'), std::string(200, 'w')},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(ShortenNames(c.text, 80), c.shown);
+  }
+}
+
+// The error box names a deep folder's file shortened, with one backslash
+// between folder and name.
+TEST_F(InstallFlowTest, ErrorsNameLongFoldersShortenedAndWithoutDoubledBackslashes) {
+  std::string deep = Sys(dir / "Game") + "\\" + std::string(120, 'm') + "\\";
+  flow.State.MavDir = deep;
+  fs::create_directories(zlbhost::HostName(deep + "Maven.exe"));  // the first target cannot be made
+  flow.InstallBtnClick();
+  ASSERT_GE(ui.Log.size(), 3u);
+  const std::string& error = ui.Log[ui.Log.size() - 3];
+  EXPECT_EQ(error.compare(0, 27, "error Unable to open file ("), 0) << error;
+  EXPECT_NE(error.find("...mmm"), std::string::npos) << error;
+  EXPECT_EQ(error.substr(error.size() - 11), "\\Maven.exe)") << error;
+  EXPECT_EQ(error.find("\\\\"), std::string::npos) << error;
+  EXPECT_LE(error.size(), 6 + 21 + 80 + 1u) << error;
 }
 
 TEST_F(InstallFlowTest, MissingDataFileOrRefusedAgreementStopsBeforeAnyFolder) {
@@ -388,7 +468,7 @@ TEST_F(InstallFlowTest, FailureShowsTheErrorThenTheMainWindowAndARetryWorks) {
        "The archive file appears to be corrupted", 0, 0},
       {"corrupt entry", spoilEntry, "File (5) is corrupt", 5, 6},
       {"Maven.ini not creatable", [&] { fs::create_directories(Game("Maven\\Maven.ini")); },
-       "Cannot create file \"" + Sys(dir / "Game" / "Maven") + "\\Maven.ini\"", 8, 8},
+       "Cannot create file \"" + Sys(dir / "Game" / "Maven") + "\\Maven.ini\". " + CreateOverFolderReason(dir / "folder") + ".", 8, 8},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

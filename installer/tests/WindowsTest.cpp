@@ -145,8 +145,8 @@ TEST(InstallerWindows, AgreementButtonsSetTheResult) {
   auto* next = w.Get<TBitBtn>("NextBtn");
   EXPECT_EQ(Names(w.TabOrderList()), (std::vector<std::string>{"Memo1", "ReadIt", "NextBtn", "CancelBtn"}));
   EXPECT_EQ(w.Get<TMemo>("Memo1")->Font().Name(), "Courier New");
-  EXPECT_EQ(w.Get<TMemo>("Memo1")->ScrollBars(), ssHorizontal);
-  EXPECT_EQ(w.Get<TMemo>("Memo1")->Lines().Count(), 9);
+  EXPECT_EQ(w.Get<TMemo>("Memo1")->ScrollBars(), ssBoth);
+  EXPECT_TRUE(w.Get<TMemo>("Memo1")->ReadOnly());
   EXPECT_EQ(next->Layout(), blGlyphRight);
   EXPECT_FALSE(next->Enabled());
 

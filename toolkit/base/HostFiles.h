@@ -31,6 +31,15 @@ bool FileExists(const std::string& SysName);       // an existing non-folder
 bool DirectoryExists(const std::string& SysName);
 // Creates the folder and every missing parent; true when it exists afterwards.
 bool ForceDirectories(const std::string& SysName);
+// Creates one folder (trailing backslashes allowed); false when it exists
+// already or its parent does not (CreateDirectoryA on Windows).
+bool CreateDir(const std::string& SysName);
+// Makes the folder the process's working folder (SetCurrentDirectoryA).
+bool SetCurrentDir(const std::string& SysName);
+// The system's text for the error of the last failed call on this thread
+// (FormatMessageA on Windows, strerror elsewhere), without a final full
+// stop or line break; "" when there is none.
+std::string LastErrorText();
 // EraseFile and RenameOver are named apart from the Windows macros
 // DeleteFile and ReplaceFile.
 bool EraseFile(const std::string& SysName);

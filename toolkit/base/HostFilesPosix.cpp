@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <random>
 #include <utility>
 #include <vector>
@@ -63,6 +64,16 @@ bool ForceDirectories(const std::string& SysName) {
   if (mkdir(HostName(Dir).c_str(), 0777) != 0 && errno != EEXIST) return false;
   return DirectoryExists(Dir);
 }
+
+bool CreateDir(const std::string& SysName) {
+  return !SysName.empty() && mkdir(HostName(SysName).c_str(), 0777) == 0;
+}
+
+bool SetCurrentDir(const std::string& SysName) {
+  return !SysName.empty() && chdir(HostName(SysName).c_str()) == 0;
+}
+
+std::string LastErrorText() { return errno == 0 ? std::string() : std::string(strerror(errno)); }
 
 bool EraseFile(const std::string& SysName) { return unlink(HostName(SysName).c_str()) == 0; }
 

@@ -45,6 +45,27 @@ bool ForceDirectories(const std::string& SysName) {
   return DirectoryExists(Dir);
 }
 
+bool CreateDir(const std::string& SysName) {
+  return !SysName.empty() && CreateDirectoryA(SysName.c_str(), nullptr) != 0;
+}
+
+bool SetCurrentDir(const std::string& SysName) {
+  return !SysName.empty() && SetCurrentDirectoryA(SysName.c_str()) != 0;
+}
+
+std::string LastErrorText() {
+  DWORD Code = GetLastError();
+  if (Code == 0) return std::string();
+  char* Buf = nullptr;
+  DWORD N = FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                           nullptr, Code, 0, reinterpret_cast<char*>(&Buf), 0, nullptr);
+  std::string Text(Buf ? Buf : "", N);
+  if (Buf) LocalFree(Buf);
+  while (!Text.empty() && (Text.back() == '\r' || Text.back() == '\n' || Text.back() == '.' || Text.back() == ' '))
+    Text.pop_back();
+  return Text;
+}
+
 bool EraseFile(const std::string& SysName) { return DeleteFileA(SysName.c_str()) != 0; }
 
 bool RenameOver(const std::string& Source, const std::string& Dest) {

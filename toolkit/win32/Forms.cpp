@@ -432,6 +432,12 @@ LRESULT TForm::Dispatch(UINT msg, WPARAM wp, LPARAM lp) {
     case WM_CTLCOLORSTATIC:
     case WM_CTLCOLORBTN:
       return ChildMessage(msg, wp, lp);
+    case WM_NEXTDLGCTL: {
+      // A multi-line edit hands (Shift+)Tab to its parent, as in a dialog.
+      HWND next = LOWORD(lp) ? reinterpret_cast<HWND>(wp) : GetNextDlgTabItem(FHandle, GetFocus(), wp != 0);
+      if (next) ::SetFocus(next);
+      return 0;
+    }
     case WM_ACTIVATE:
       // The focus leaves with the window and comes back to where it was.
       if (LOWORD(wp) == WA_INACTIVE) {

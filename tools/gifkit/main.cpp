@@ -109,9 +109,28 @@ int Frames(const std::string& file, const std::string& dir, bool png) {
   return 0;
 }
 
+// The folder part of a system name, with its backslash ("" for none).
+std::string FolderOf(const std::string& sysName) {
+  std::size_t cut = sysName.find_last_of('\\');
+  return cut == std::string::npos ? std::string() : sysName.substr(0, cut + 1);
+}
+
+// Written beside the target under a unique name and put in its place only
+// when whole: a failed save leaves an existing target as it was. Errors
+// name the output as the user gave it.
 void Save(TGIFImage& image, const std::string& file, bool rle) {
+  if (image.Images()->Count() == 0) throw Exception("The GIF has no images to write");
   image.SetCompression(rle ? gcRLE : gcLZW);
-  image.SaveToFile(SysName(file));
+  const std::string target = SysName(file);
+  const std::string temp = hostfiles::CreateUniqueFile(FolderOf(target), "gk~");
+  if (temp.empty()) throw Exception(FormatMessage1(SFCreateError, file));
+  try {
+    image.SaveToFile(temp);
+    if (!hostfiles::RenameOver(temp, target)) throw Exception(FormatMessage1(SFCreateError, file));
+  } catch (...) {
+    hostfiles::EraseFile(temp);
+    throw;
+  }
 }
 
 int Encode(const std::string& in, const std::string& out, bool rle, bool interlace) {

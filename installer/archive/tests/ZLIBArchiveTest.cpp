@@ -251,6 +251,13 @@ TEST_F(ArchiveTest, ErrorTexts) {
          return ErrorOf([&] { A.ExtractFile(Dir / "out", 0); });
        },
        "Unable to open file (" + (Dir / "out\\a.txt") + ")"},
+      {"target is a folder, destination with its backslash",
+       [&](TZLBArchive& A) {
+         zlbhost::ForceDirectories(Dir / "out\\a.txt");
+         A.OpenArchive(Arc);
+         return ErrorOf([&] { A.ExtractFile(Dir / "out\\", 0); });
+       },
+       "Unable to open file (" + (Dir / "out\\a.txt") + ")"},
       {"empty directory text",
        [&](TZLBArchive& A) {
          A.OpenArchive(Arc);

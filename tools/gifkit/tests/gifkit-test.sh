@@ -72,6 +72,29 @@ for mode in "" --rle; do
   for f in out/frame-*.idx out/frame-*.pal; do cmp -s "$f" "copy$mode/$(basename "$f")" || fail "copy $mode $f"; done
 done
 
+# A failed copy leaves an existing output as it was and no file beside it:
+# a pixel outside the 2-colour table, and a GIF without images.
+printf 'GIF89a\001\000\001\000\200\000\000\000\000\000\377\377\377\054\000\000\000\000\001\000\001\000\000\002\002\134\001\000\073' > badpix.gif
+printf 'GIF89a\001\000\001\000\000\000\000\073' > noframes.gif
+mkdir keep
+for case in "badpix.gif:Color not in color table" "noframes.gif:has no images"; do
+  src="${case%%:*}"; text="${case#*:}"
+  cp anim.gif keep/target.gif
+  set +e
+  "$gifkit" copy "$src" -o keep/target.gif 2> err.txt; rc=$?
+  set -e
+  [ "$rc" -eq 1 ] || fail "failed copy of $src exit $rc"
+  grep -q "$text" err.txt || fail "failed copy of $src text: $(cat err.txt)"
+  cmp -s anim.gif keep/target.gif || fail "failed copy of $src changed the output"
+  [ "$(ls keep)" = target.gif ] || fail "failed copy of $src left $(ls keep)"
+done
+# An output that cannot be created is named as given.
+set +e
+"$gifkit" copy anim.gif -o "$work/missing/x.gif" 2> err.txt; rc=$?
+set -e
+[ "$rc" -eq 1 ] || fail "uncreatable output exit $rc"
+grep -qF "\"$work/missing/x.gif\"" err.txt || fail "uncreatable output text: $(cat err.txt)"
+
 # encode: a palette PNG keeps its palette and indices (ImageMagick sees the
 # same colours), its transparent entry becomes the graphic control's.
 convert-im6.q16 -size 40x30 plasma:red-blue -colors 5 PNG8:p8.png
