@@ -46,21 +46,20 @@ std::uint32_t Rop3(TCopyMode mode, std::uint32_t p, std::uint32_t s, std::uint32
 
 // Which source pixel each of `to` destination pixels shows when `from`
 // source pixels are stretched over them, as the platform's blits choose:
-// enlarging, the source pixel under the destination pixel's centre;
-// shrinking, the last source pixel whose centre falls in the destination
-// pixel. Rows count from the bottom (`fromEnd`), as in bottom-up bitmaps.
-std::vector<int> StretchMap(int to, int from, bool fromEnd) {
+// enlarging, the source pixel under the destination pixel's centre (on a
+// tie the earlier one); shrinking, the last source pixel whose centre falls
+// in the destination pixel. Columns put a shrinking tie in the earlier
+// destination pixel; rows count from the bottom, as in bottom-up bitmaps.
+std::vector<int> StretchMap(int to, int from, bool rows) {
   std::vector<int> map(static_cast<std::size_t>(to), 0);
   if (to >= from) {
     for (int i = 0; i < to; ++i)
-      map[static_cast<std::size_t>(i)] = static_cast<int>((2LL * i + 1) * from / (2LL * to));
-  } else {
-    for (int j = 0; j < from; ++j)
-      map[static_cast<std::size_t>((2LL * j + 1) * to / (2LL * from))] = j;
+      map[static_cast<std::size_t>(i)] = static_cast<int>(((2LL * i + 1) * from - 1) / (2LL * to));
+    return map;
   }
-  if (fromEnd) {
-    std::reverse(map.begin(), map.end());
-    for (int& j : map) j = from - 1 - j;
+  for (int j = 0; j < from; ++j) {
+    if (rows) map[static_cast<std::size_t>(to - 1 - (2LL * j + 1) * to / (2LL * from))] = from - 1 - j;
+    else map[static_cast<std::size_t>(((2LL * j + 1) * to - 1) / (2LL * from))] = j;
   }
   return map;
 }
@@ -94,14 +93,22 @@ struct TSoftCanvas::Surface {
 };
 
 void TSoftCanvas::SetClip(const TRect& bounds, TPoint origin) {
+  FClipStack.push_back({FClipped, FClip, FOrigin});
+  TRect b = NormalizeRect(bounds);
+  if (FClipped)
+    b = Rect(std::max(b.Left, FClip.Left), std::max(b.Top, FClip.Top), std::min(b.Right, FClip.Right),
+             std::min(b.Bottom, FClip.Bottom));
   FClipped = true;
-  FClip = NormalizeRect(bounds);
+  FClip = b;
   FOrigin = origin;
 }
 
 void TSoftCanvas::ClearClip() {
-  FClipped = false;
-  FOrigin = TPoint{};
+  if (FClipStack.empty()) return;
+  FClipped = FClipStack.back().Clipped;
+  FClip = FClipStack.back().Clip;
+  FOrigin = FClipStack.back().Origin;
+  FClipStack.pop_back();
 }
 
 bool TSoftCanvas::Visible(int x, int y) const {
@@ -124,6 +131,7 @@ TColor TSoftCanvas::GetPixel(int x, int y) {
 void TSoftCanvas::SetPixel(int x, int y, TColor color) {
   Surface s(FTarget);
   Plot(s, x + FOrigin.X, y + FOrigin.Y, s.Encode(color), pmCopy);
+  Changed();
 }
 
 // --- pen ----------------------------------------------------------------------------
@@ -171,6 +179,7 @@ void TSoftCanvas::LineTo(int x, int y) {
   TPoint from{FPenPos.X + FOrigin.X, FPenPos.Y + FOrigin.Y};
   DrawLine(s, from, TPoint{x + FOrigin.X, y + FOrigin.Y});
   FPenPos = TPoint{x, y};
+  Changed();
 }
 
 // --- brush and shapes --------------------------------------------------------------
@@ -196,15 +205,18 @@ void TSoftCanvas::FillRect(const TRect& r) {
   Surface s(FTarget);
   TRect n = NormalizeRect(r);
   for (int y = n.Top; y < n.Bottom; ++y) BrushSpan(s, y + FOrigin.Y, n.Left + FOrigin.X, n.Right + FOrigin.X, pmCopy);
+  Changed();
 }
 
 void TSoftCanvas::FrameRect(const TRect& r) {
   TRect n = NormalizeRect(r);
   if (n.IsEmpty()) return;
+  BeginUpdate();
   FillRect(Rect(n.Left, n.Top, n.Right, n.Top + 1));
   FillRect(Rect(n.Left, n.Bottom - 1, n.Right, n.Bottom));
   FillRect(Rect(n.Left, n.Top + 1, n.Left + 1, n.Bottom - 1));
   FillRect(Rect(n.Right - 1, n.Top + 1, n.Right, n.Bottom - 1));
+  EndUpdate();
 }
 
 template <class Inside>
@@ -226,6 +238,7 @@ void TSoftCanvas::Shape(const TRect& box, Inside inside) {
       else BrushSpan(s, y + FOrigin.Y, x + FOrigin.X, x + FOrigin.X + 1, Pen().Mode());
     }
   }
+  Changed();
 }
 
 void TSoftCanvas::Rectangle(const TRect& r) {
@@ -284,11 +297,13 @@ void TSoftCanvas::Polygon(const std::vector<TPoint>& points) {
       BrushSpan(s, y + FOrigin.Y, x0 + FOrigin.X, x1 + FOrigin.X, Pen().Mode());
     }
   }
-  if (Pen().Style() == psClear) return;
-  for (std::size_t i = 0; i < points.size(); ++i) {
-    TPoint a = points[i], b = points[(i + 1) % points.size()];
-    DrawLine(s, TPoint{a.X + FOrigin.X, a.Y + FOrigin.Y}, TPoint{b.X + FOrigin.X, b.Y + FOrigin.Y});
+  if (Pen().Style() != psClear) {
+    for (std::size_t i = 0; i < points.size(); ++i) {
+      TPoint a = points[i], b = points[(i + 1) % points.size()];
+      DrawLine(s, TPoint{a.X + FOrigin.X, a.Y + FOrigin.Y}, TPoint{b.X + FOrigin.X, b.Y + FOrigin.Y});
+    }
   }
+  Changed();
 }
 
 // --- blits --------------------------------------------------------------------------
@@ -296,7 +311,9 @@ void TSoftCanvas::Polygon(const std::vector<TPoint>& points) {
 namespace {
 
 // Walks the destination pixels of a stretch: f(destX, destY, sourceX,
-// sourceY) for each, with mirroring where the two extents differ in sign.
+// sourceY) for each, with mirroring where the two extents differ in sign:
+// a mirrored stretch is the plain one with the destination walked from its
+// far end.
 template <class F>
 void ForEachStretched(const TRect& dest, const TRect& source, F f) {
   TRect d = NormalizeRect(dest), s = NormalizeRect(source);
@@ -304,12 +321,12 @@ void ForEachStretched(const TRect& dest, const TRect& source, F f) {
   int dw = d.Width(), dh = d.Height(), sw = s.Width(), sh = s.Height();
   if (dw == 0 || dh == 0 || sw == 0 || sh == 0) return;
   std::vector<int> columns = StretchMap(dw, sw, false), rows = StretchMap(dh, sh, true);
+  if (mirrorX) std::reverse(columns.begin(), columns.end());
+  if (mirrorY) std::reverse(rows.begin(), rows.end());
   for (int j = 0; j < dh; ++j) {
     int sj = rows[static_cast<std::size_t>(j)];
-    if (mirrorY) sj = sh - 1 - sj;
     for (int i = 0; i < dw; ++i) {
       int si = columns[static_cast<std::size_t>(i)];
-      if (mirrorX) si = sw - 1 - si;
       f(d.Left + i, d.Top + j, s.Left + si, s.Top + sj);
     }
   }
@@ -328,6 +345,7 @@ void TSoftCanvas::StretchBitmap(const TRect& dest, const TBitmap& source, const 
     std::uint32_t src = s.Encode(source.PixelColor(sx, sy));
     s.Put(x, y, mode == cmSrcCopy ? src : Rop3(mode, pattern, src, s.Get(x, y)));
   });
+  Changed();
 }
 
 void TSoftCanvas::MaskBitmap(const TRect& dest, const TBitmap& source, const TRect& sourceRect, const TBitmap& mask) {
@@ -338,6 +356,7 @@ void TSoftCanvas::MaskBitmap(const TRect& dest, const TBitmap& source, const TRe
     bool keep = InBitmap(mask, sx, sy) && mask.PixelColor(sx, sy) != clBlack;
     if (!keep) s.Put(x, y, s.Encode(source.PixelColor(sx, sy)));
   });
+  Changed();
 }
 
 void TSoftCanvas::CopyRect(const TRect& dest, TCanvas& source, const TRect& sourceRect) {
@@ -350,18 +369,11 @@ void TSoftCanvas::CopyRect(const TRect& dest, TCanvas& source, const TRect& sour
     return StretchBitmap(dest, copy, from, CopyMode());
   }
   // Another kind of canvas: through its pixels.
-  TRect n = NormalizeRect(sourceRect);
-  TBitmap copy;
-  copy.SetSize(n.Width(), n.Height());
-  for (int y = 0; y < n.Height(); ++y)
-    for (int x = 0; x < n.Width(); ++x) {
-      TColor c = source.GetPixel(n.Left + x, n.Top + y);
-      if (c != clNone) copy.SetPixelColor(x, y, c);
-    }
-  TRect from = Rect(0, 0, n.Width(), n.Height());
+  std::unique_ptr<TBitmap> copy = ReadPixels(source, sourceRect);
+  TRect from = Rect(0, 0, copy->GetWidth(), copy->GetHeight());
   if (sourceRect.Width() < 0) std::swap(from.Left, from.Right);
   if (sourceRect.Height() < 0) std::swap(from.Top, from.Bottom);
-  StretchBitmap(dest, copy, from, CopyMode());
+  StretchBitmap(dest, *copy, from, CopyMode());
 }
 
 // --- text ----------------------------------------------------------------------------
@@ -422,11 +434,13 @@ void TSoftCanvas::DrawString(const TRect* clip, int x, int y, const std::string&
 void TSoftCanvas::TextOut(int x, int y, const std::string& text) {
   DrawString(nullptr, x, y, text, -1);
   FPenPos = TPoint{x + StringWidth(text), y};
+  Changed();
 }
 
 void TSoftCanvas::TextRect(const TRect& r, int x, int y, const std::string& text) {
   TRect n = NormalizeRect(r);
   DrawString(&n, x, y, text, -1);
+  Changed();
 }
 
 int TSoftCanvas::DrawText(const std::string& text, TRect& r, unsigned flags) {
@@ -439,5 +453,6 @@ int TSoftCanvas::DrawText(const std::string& text, TRect& r, unsigned flags) {
   TRect clip = NormalizeRect(r);
   for (const TTextLine& line : lines)
     DrawString((flags & DT_NOCLIP) ? nullptr : &clip, r.Left + line.X, r.Top + line.Y, line.Text, line.Underline);
+  Changed();
   return lines.empty() ? 0 : lines.back().Y + LineHeight;
 }

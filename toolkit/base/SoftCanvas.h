@@ -49,8 +49,14 @@ private:
   void Shape(const TRect& box, Inside inside);
   void DrawLine(Surface& s, TPoint from, TPoint to);
   void DrawString(const TRect* clip, int x, int y, const std::string& text, int underline);
+  struct ClipLevel {
+    bool Clipped;
+    TRect Clip;
+    TPoint Origin;
+  };
   TBitmap& FTarget;
   bool FClipped = false;
   TRect FClip;
   TPoint FOrigin;
+  std::vector<ClipLevel> FClipStack;  // the levels SetClip covered
 };

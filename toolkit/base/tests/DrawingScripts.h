@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "toolkit/base/Canvas.h"
+#include "toolkit/base/SoftCanvas.h"
 
 struct DrawingScript {
   const char* Name;
@@ -32,6 +32,14 @@ inline std::unique_ptr<TBitmap> Tiles() {
     for (int x = 0; x < 5; ++x) b->SetPixelColor(x, y, RGBColor(std::uint8_t(40 * x), std::uint8_t(60 * y), 200));
   b->SetPixelColor(1, 1, clLime);  // the key colour of the key-colour blit
   b->SetPixelColor(3, 2, clLime);
+  return b;
+}
+
+// A 3 x 6 source whose rows differ, for blits of part of a bitmap.
+inline std::unique_ptr<TBitmap> Stripes() {
+  auto b = Plain(3, 6, clWhite);
+  for (int y = 0; y < 6; ++y)
+    for (int x = 0; x < 3; ++x) b->SetPixelColor(x, y, RGBColor(std::uint8_t(40 * y), std::uint8_t(90 * x), 120));
   return b;
 }
 
@@ -131,6 +139,53 @@ inline const std::vector<DrawingScript>& DrawingScripts() {
          c.StretchBitmap(Rect(6, 10, 11, 14), *t, Rect(0, 0, 5, 4), cmSrcAnd);
          c.StretchBitmap(Rect(12, 10, 17, 14), *t, Rect(0, 0, 5, 4), cmNotSrcCopy);
          c.StretchBitmap(Rect(0, 15, 5, 19), *t, Rect(0, 0, 5, 4), cmSrcPaint);
+       }},
+      {"partial blits", true,
+       [](TCanvas& c) {
+         auto t = Stripes();
+         const TRect bands[] = {Rect(0, 0, 3, 2), Rect(0, 1, 3, 3), Rect(0, 2, 3, 5), Rect(0, 4, 3, 6), Rect(1, 1, 3, 5)};
+         int x = 0;
+         for (const TRect& b : bands) {
+           c.StretchBitmap(Rect(x, 0, x + b.Width(), b.Height()), *t, b, cmSrcCopy);         // 1:1
+           c.StretchBitmap(Rect(x, 6, x + 3, 6 + 2 * b.Height() + 1), *t, b, cmSrcCopy);    // enlarged
+           c.StretchBitmap(Rect(x, 16, x + 2, 16 + (b.Height() + 1) / 2), *t, b, cmSrcCopy);  // reduced
+           x += 4;
+         }
+       }},
+      {"mirrored blits", true,
+       [](TCanvas& c) {
+         auto t = Stripes();
+         c.StretchBitmap(Rect(0, 6, 3, 0), *t, Rect(0, 0, 3, 6), cmSrcCopy);
+         c.StretchBitmap(Rect(7, 0, 4, 6), *t, Rect(0, 0, 3, 6), cmSrcCopy);
+         c.StretchBitmap(Rect(8, 0, 11, 4), *t, Rect(0, 5, 3, 1), cmSrcCopy);
+         c.StretchBitmap(Rect(12, 9, 15, 7), *t, Rect(0, 1, 3, 3), cmSrcCopy);
+         c.StretchBitmap(Rect(0, 19, 7, 8), *t, Rect(3, 2, 0, 6), cmSrcCopy);
+         c.StretchBitmap(Rect(16, 12, 8, 18), *t, Rect(0, 3, 3, 5), cmSrcCopy);
+         c.StretchBitmap(Rect(20, 19, 17, 10), *t, Rect(3, 0, 1, 6), cmSrcCopy);
+         c.StretchBitmap(Rect(19, 0, 12, 3), *t, Rect(0, 0, 3, 2), cmSrcCopy);
+       }},
+      {"copy rectangles", true,
+       [](TCanvas& c) {
+         TBitmap source;
+         source.SetPixelFormat(pf24bit);
+         source.SetSize(6, 6);
+         for (int y = 0; y < 6; ++y)
+           for (int x = 0; x < 6; ++x) source.SetPixelColor(x, y, RGBColor(std::uint8_t(40 * x), std::uint8_t(40 * y), 77));
+         TCanvas& from = source.Canvas();  // the platform's kind of canvas
+         c.CopyRect(Rect(0, 0, 6, 6), from, Rect(0, 0, 6, 6));
+         c.CopyRect(Rect(7, 0, 9, 3), from, Rect(1, 2, 3, 5));
+         c.CopyRect(Rect(10, 0, 16, 9), from, Rect(1, 1, 4, 4));
+         c.CopyRect(Rect(0, 13, 4, 7), from, Rect(0, 0, 4, 6));
+         c.SetCopyMode(cmSrcInvert);
+         c.CopyRect(Rect(17, 0, 20, 6), from, Rect(3, 0, 6, 6));
+       }},
+      {"copy from a software canvas", true,
+       [](TCanvas& c) {
+         auto t = Stripes();
+         TSoftCanvas from(*t);
+         c.CopyRect(Rect(1, 1, 4, 7), from, Rect(0, 0, 3, 6));
+         c.CopyRect(Rect(5, 1, 8, 3), from, Rect(0, 3, 3, 5));
+         c.CopyRect(Rect(9, 1, 15, 13), from, Rect(0, 1, 3, 4));
        }},
       {"masked blit", true,
        [](TCanvas& c) {
