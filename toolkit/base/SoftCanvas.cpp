@@ -64,13 +64,72 @@ std::vector<int> StretchMap(int to, int from, bool rows) {
   return map;
 }
 
-// Inside the ellipse that fits box [l, r) x [t, b) with its outline on the
-// box's outer pixels.
-bool InEllipse(double x, double y, int l, int t, int r, int b) {
-  double a = (r - l - 1) / 2.0, c = (b - t - 1) / 2.0;
-  double dx = (x - (l + a)) / (a + 0.5), dy = (y - (t + c)) / (c + 0.5);
-  return dx * dx + dy * dy <= 1.0;
+// The ellipse through the outer pixel centres of a w x h box, walked over
+// one quadrant from the middle of its right side up to its top centre: each
+// step goes to the neighbour (up-left, up or left) closest to the curve, on
+// a tie in that order. Coordinates are doubled offsets from the box centre,
+// so that even sizes stay on integers; `Number` holds the residuals, which
+// grow with the fourth power of the size. right[y] is the rightmost pixel
+// of row y (the rows are symmetric).
+template <class Number>
+void WalkQuadrant(int w, int h, std::vector<int>& right) {
+  const Number a = w - 1, b = h - 1;
+  auto residual = [&](int u, int v) {
+    Number f = b * b * u * u + a * a * v * v - a * a * b * b;
+    return f < 0 ? -f : f;
+  };
+  auto mark = [&](int u, int v) {
+    int x = (w - 1 + u) / 2;
+    for (int y : {(h - 1 - v) / 2, (h - 1 + v) / 2}) right[static_cast<std::size_t>(y)] = std::max(right[static_cast<std::size_t>(y)], x);
+  };
+  int u = w - 1, v = (h - 1) & 1;
+  const int centre = (w - 1) & 1;
+  mark(u, v);
+  while (v < h - 1) {
+    int nu = u, nv = v + 2;
+    if (u > centre) {
+      Number best = residual(u - 2, v + 2);
+      nu = u - 2;
+      if (Number up = residual(u, v + 2); up < best) {
+        best = up;
+        nu = u;
+      }
+      if (residual(u - 2, v) < best) {
+        nu = u - 2;
+        nv = v;
+      }
+    }
+    u = nu;
+    v = nv;
+    mark(u, v);
+  }
 }
+
+std::vector<int> EllipseRight(int w, int h) {
+  std::vector<int> right(static_cast<std::size_t>(h), 0);
+  // 64-bit residuals are exact up to 2^15 pixels a side; beyond, doubles.
+  if (w <= 32768 && h <= 32768) WalkQuadrant<std::int64_t>(w, h, right);
+  else WalkQuadrant<double>(w, h, right);
+  return right;
+}
+
+}  // namespace
+
+std::vector<TSpan> RoundRectRows(int w, int h, int cx, int cy) {
+  std::vector<TSpan> rows(static_cast<std::size_t>(std::max(h, 0)), TSpan{0, w});
+  int ew = std::min(std::abs(cx), w), eh = std::min(std::abs(cy), h);
+  if (ew < 1 || eh < 1) return rows;
+  std::vector<int> right = EllipseRight(ew, eh);
+  auto corner = [&](int y, int ey) {
+    int r = right[static_cast<std::size_t>(ey)];
+    rows[static_cast<std::size_t>(y)] = TSpan{ew - 1 - r, w - ew + r + 1};
+  };
+  for (int y = 0; y < eh / 2; ++y) corner(y, y);
+  for (int y = h - eh / 2; y < h; ++y) corner(y, eh - (h - y));
+  return rows;
+}
+
+namespace {
 
 }  // namespace
 
@@ -219,47 +278,50 @@ void TSoftCanvas::FrameRect(const TRect& r) {
   EndUpdate();
 }
 
-template <class Inside>
-void TSoftCanvas::Shape(const TRect& box, Inside inside) {
+// With a pen the shape's edge pixels (those with a side outside it) take
+// the pen and the rest the brush; a 1 x 1 box draws nothing. Without a pen
+// the brush fills the shape, except that a shape less than three pixels
+// wide or high (`thin`) becomes the box less its last column and row, as
+// the platform does.
+void TSoftCanvas::Shape(const TRect& box, const std::vector<TSpan>& rows, bool thin) {
   Surface s(FTarget);
-  bool pen = Pen().Style() != psClear;
   TRect b = NormalizeRect(box);
-  // Without a pen the platform fills one pixel less to the right and below.
-  if (!pen) {
-    b.Right -= 1;
-    b.Bottom -= 1;
-  }
-  auto in = [&](int x, int y) { return x >= b.Left && x < b.Right && y >= b.Top && y < b.Bottom && inside(b, x, y); };
-  for (int y = b.Top; y < b.Bottom; ++y) {
-    for (int x = b.Left; x < b.Right; ++x) {
-      if (!in(x, y)) continue;
-      bool edge = !in(x - 1, y) || !in(x + 1, y) || !in(x, y - 1) || !in(x, y + 1);
-      if (edge && pen) PenPixel(s, x + FOrigin.X, y + FOrigin.Y);
-      else BrushSpan(s, y + FOrigin.Y, x + FOrigin.X, x + FOrigin.X + 1, Pen().Mode());
+  int ox = b.Left + FOrigin.X, oy = b.Top + FOrigin.Y, rop = Pen().Mode();
+  if (Pen().Style() == psClear) {
+    for (int y = 0; y < b.Height(); ++y) {
+      TSpan span = thin ? TSpan{0, y + 1 < b.Height() ? b.Width() - 1 : 0} : rows[static_cast<std::size_t>(y)];
+      BrushSpan(s, oy + y, ox + span.Left, ox + span.Right, rop);
+    }
+  } else if (b.Width() > 1 || b.Height() > 1) {
+    for (int y = 0; y < b.Height(); ++y) {
+      TSpan span = rows[static_cast<std::size_t>(y)], inner{span.Left + 1, span.Right - 1};
+      for (int n : {y - 1, y + 1}) {
+        TSpan near = n >= 0 && n < b.Height() ? rows[static_cast<std::size_t>(n)] : TSpan{0, 0};
+        inner = TSpan{std::max(inner.Left, near.Left), std::min(inner.Right, near.Right)};
+      }
+      if (inner.Right <= inner.Left) inner = TSpan{span.Right, span.Right};
+      for (int x = span.Left; x < inner.Left; ++x) PenPixel(s, ox + x, oy + y);
+      BrushSpan(s, oy + y, ox + inner.Left, ox + inner.Right, rop);
+      for (int x = inner.Right; x < span.Right; ++x) PenPixel(s, ox + x, oy + y);
     }
   }
   Changed();
 }
 
 void TSoftCanvas::Rectangle(const TRect& r) {
-  Shape(r, [](const TRect&, int, int) { return true; });
+  TRect n = NormalizeRect(r);
+  Shape(n, RoundRectRows(n.Width(), n.Height(), 0, 0), true);
 }
 
 void TSoftCanvas::RoundRect(const TRect& r, int cx, int cy) {
-  Shape(r, [cx, cy](const TRect& b, int x, int y) {
-    int w = std::min(std::abs(cx), b.Width()), h = std::min(std::abs(cy), b.Height());
-    if (w < 2 || h < 2) return true;
-    // The quarter of a w x h ellipse in the corner whose zone holds (x, y).
-    bool left = x < b.Left + w / 2, right = x >= b.Right - w / 2;
-    bool top = y < b.Top + h / 2, bottom = y >= b.Bottom - h / 2;
-    if (!(left || right) || !(top || bottom)) return true;
-    int l = left ? b.Left : b.Right - w, t = top ? b.Top : b.Bottom - h;
-    return InEllipse(x, y, l, t, l + w, t + h);
-  });
+  TRect n = NormalizeRect(r);
+  bool thin = std::min(std::abs(cx), n.Width()) <= 2 || std::min(std::abs(cy), n.Height()) <= 2;
+  Shape(n, RoundRectRows(n.Width(), n.Height(), cx, cy), thin);
 }
 
 void TSoftCanvas::Ellipse(const TRect& r) {
-  Shape(r, [](const TRect& b, int x, int y) { return InEllipse(x, y, b.Left, b.Top, b.Right, b.Bottom); });
+  TRect n = NormalizeRect(r);
+  RoundRect(n, n.Width(), n.Height());
 }
 
 // Filled at integer points: row y takes the pixels from each crossing of
