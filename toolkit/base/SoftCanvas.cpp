@@ -278,11 +278,13 @@ void TSoftCanvas::FrameRect(const TRect& r) {
   EndUpdate();
 }
 
-// With a pen the shape's edge pixels (those with a side outside it) take
-// the pen and the rest the brush; a 1 x 1 box draws nothing. Without a pen
-// the brush fills the shape, except that a shape less than three pixels
-// wide or high (`thin`) becomes the box less its last column and row, as
-// the platform does.
+// With a pen the brush fills the shape and the pen then draws its edge
+// pixels (those with a side outside it); a 1 x 1 box draws nothing. Without
+// a pen the brush fills the shape. A rectangle, or a shape whose corners
+// are less than three pixels wide or high (`thin`), differs as on the
+// platform: with a pen the brush leaves the edge to the pen (which matters
+// for pen modes such as pmXor), and without one the brush fills the box
+// less its last column and row.
 void TSoftCanvas::Shape(const TRect& box, const std::vector<TSpan>& rows, bool thin) {
   Surface s(FTarget);
   TRect b = NormalizeRect(box);
@@ -300,8 +302,9 @@ void TSoftCanvas::Shape(const TRect& box, const std::vector<TSpan>& rows, bool t
         inner = TSpan{std::max(inner.Left, near.Left), std::min(inner.Right, near.Right)};
       }
       if (inner.Right <= inner.Left) inner = TSpan{span.Right, span.Right};
+      if (thin) BrushSpan(s, oy + y, ox + inner.Left, ox + inner.Right, rop);
+      else BrushSpan(s, oy + y, ox + span.Left, ox + span.Right, rop);
       for (int x = span.Left; x < inner.Left; ++x) PenPixel(s, ox + x, oy + y);
-      BrushSpan(s, oy + y, ox + inner.Left, ox + inner.Right, rop);
       for (int x = inner.Right; x < span.Right; ++x) PenPixel(s, ox + x, oy + y);
     }
   }

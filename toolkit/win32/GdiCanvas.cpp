@@ -174,6 +174,9 @@ TColor TGdiCanvas::GetPixel(int x, int y) {
 }
 
 void TGdiCanvas::SetPixel(int x, int y, TColor color) {
+  // The pen's mode of an earlier call is still selected, and SetPixelV
+  // follows it.
+  ::SetROP2(DC(), R2_COPYPEN);
   SetPixelV(DC(), x, y, ToColorRef(color));
   Changed();
 }
