@@ -3,6 +3,7 @@
 // of DrawingScripts.h, and each shape at many sizes. Both images of a case
 // that differs are saved as PNG beside the test.
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -20,17 +21,27 @@ std::string FileName(std::string s) {
   return s;
 }
 
+std::unique_ptr<TBitmap> White(int w, int h) {
+  auto b = std::make_unique<TBitmap>();
+  b->SetPixelFormat(pf24bit);
+  b->SetSize(w, h);
+  for (int y = 0; y < h; ++y) std::memset(b->ScanLine(y), 0xFF, static_cast<std::size_t>(w) * 3);
+  return b;
+}
+
 // Draws on both canvases of w x h and returns how many pixels differ; the
 // first few cases that differ are kept as pictures.
 int Differing(const std::string& name, int w, int h, const std::function<void(TCanvas&)>& draw) {
-  auto soft = Plain(w, h, clWhite);
-  auto gdi = Plain(w, h, clWhite);
+  auto soft = White(w, h);
+  auto gdi = White(w, h);
   TSoftCanvas softCanvas(*soft);
   draw(softCanvas);
   draw(gdi->Canvas());
   int differing = 0;
-  for (int y = 0; y < h; ++y)
+  for (int y = 0; y < h; ++y) {
+    if (std::memcmp(soft->ScanLine(y), gdi->ScanLine(y), static_cast<std::size_t>(w) * 3) == 0) continue;
     for (int x = 0; x < w; ++x) differing += soft->PixelColor(x, y) != gdi->PixelColor(x, y);
+  }
   static int saved = 0;
   if (differing && saved++ < 8) {
     SavePng(*soft, "compare_" + FileName(name) + "_soft.png");
@@ -57,6 +68,7 @@ bool WineLeavesRowsUndefined(int w, int h) {
 
 struct ShapeCase {
   const char* Name;
+  bool Polygon;  // drawn in both fill modes
   std::function<void(TCanvas&, const TRect&)> Draw;
   // The corner ellipse of the shape in a w x h box, if it has one.
   std::function<TPoint(int w, int h)> Corner;
@@ -68,32 +80,32 @@ const std::vector<ShapeCase>& ShapeCases() {
     return [cx, cy](int w, int h) { return TPoint{std::min(cx, w), std::min(cy, h)}; };
   };
   static const std::vector<ShapeCase> cases = {
-      {"rectangle", [](TCanvas& c, const TRect& r) { c.Rectangle(r); }, none},
-      {"ellipse", [](TCanvas& c, const TRect& r) { c.Ellipse(r); }, [](int w, int h) { return TPoint{w, h}; }},
-      {"round 5x3", [](TCanvas& c, const TRect& r) { c.RoundRect(r, 5, 3); }, corner(5, 3)},
-      {"round 8x8", [](TCanvas& c, const TRect& r) { c.RoundRect(r, 8, 8); }, corner(8, 8)},
-      {"round 21x14", [](TCanvas& c, const TRect& r) { c.RoundRect(r, 21, 14); }, corner(21, 14)},
-      {"round 2x2", [](TCanvas& c, const TRect& r) { c.RoundRect(r, 2, 2); }, corner(2, 2)},
-      {"fill", [](TCanvas& c, const TRect& r) { c.FillRect(r); }, none},
-      {"frame", [](TCanvas& c, const TRect& r) { c.FrameRect(r); }, none},
-      {"triangle",
+      {"rectangle", false, [](TCanvas& c, const TRect& r) { c.Rectangle(r); }, none},
+      {"ellipse", false, [](TCanvas& c, const TRect& r) { c.Ellipse(r); }, [](int w, int h) { return TPoint{w, h}; }},
+      {"round 5x3", false, [](TCanvas& c, const TRect& r) { c.RoundRect(r, 5, 3); }, corner(5, 3)},
+      {"round 8x8", false, [](TCanvas& c, const TRect& r) { c.RoundRect(r, 8, 8); }, corner(8, 8)},
+      {"round 21x14", false, [](TCanvas& c, const TRect& r) { c.RoundRect(r, 21, 14); }, corner(21, 14)},
+      {"round 2x2", false, [](TCanvas& c, const TRect& r) { c.RoundRect(r, 2, 2); }, corner(2, 2)},
+      {"fill", false, [](TCanvas& c, const TRect& r) { c.FillRect(r); }, none},
+      {"frame", false, [](TCanvas& c, const TRect& r) { c.FrameRect(r); }, none},
+      {"triangle", true,
        [](TCanvas& c, const TRect& r) {
          c.Polygon({{r.Left, r.Bottom}, {(r.Left + r.Right) / 2, r.Top}, {r.Right, (r.Top + r.Bottom) / 2}});
        },
        none},
-      {"star",
+      {"star", true,
        [](TCanvas& c, const TRect& r) {
          int w = r.Width(), h = r.Height();
          auto at = [&](int px, int py) { return TPoint{r.Left + w * px / 20, r.Top + h * py / 20}; };
          c.Polygon({at(10, 0), at(16, 20), at(0, 7), at(20, 7), at(4, 20)});
        },
        none},
-      {"polyline",
+      {"polyline", false,
        [](TCanvas& c, const TRect& r) {
          c.Polyline({{r.Left, r.Top}, {r.Right, r.Bottom}, {r.Left, r.Bottom}, {r.Right, r.Top}, {r.Left, (r.Top + r.Bottom) / 2}});
        },
        none},
-      {"lines",
+      {"lines", false,
        [](TCanvas& c, const TRect& r) {
          c.MoveTo(r.Right, r.Top);
          c.LineTo(r.Left, r.Bottom);
@@ -117,7 +129,8 @@ std::vector<TPoint> Sizes() {
 }
 
 // Each shape in a box of every size, with a pen of width 1 and without
-// one, with its corners given in order and swapped, in both fill modes.
+// one, with its corners given in order and swapped; polygons in both fill
+// modes.
 TEST(GdiCompare, ShapesGiveTheSamePixelsAtEverySize) {
   int compared = 0, skipped = 0, failed = 0;
   for (TPoint size : Sizes()) {
@@ -128,7 +141,7 @@ TEST(GdiCompare, ShapesGiveTheSamePixelsAtEverySize) {
         ++skipped;
         continue;
       }
-      for (int variant = 0; variant < 8; ++variant) {
+      for (int variant = 0; variant < (shape.Polygon ? 8 : 4); ++variant) {
         bool pen = variant & 1, swapped = variant & 2, winding = variant & 4;
         TRect box = swapped ? Rect(2 + w, 2 + h, 2, 2) : Rect(2, 2, 2 + w, 2 + h);
         auto draw = [&](TCanvas& c) {
