@@ -109,7 +109,10 @@ public:
   // Lines through the points; the last point is not drawn.
   void Polyline(const std::vector<TPoint>& points);
 
-  // Outline with the pen, inside filled with the brush.
+  // Outline with the pen, inside filled with the brush. Without a pen
+  // (psClear) a rectangle, and an ellipse or rounded corner under three
+  // pixels wide or high, fill one column and row less (right and below);
+  // with one, a 1 x 1 box draws nothing. As on the platform.
   virtual void Rectangle(const TRect& r) = 0;
   void Rectangle(int x1, int y1, int x2, int y2) { Rectangle(Rect(x1, y1, x2, y2)); }
   virtual void Ellipse(const TRect& r) = 0;

@@ -80,7 +80,10 @@ void WalkQuadrant(int w, int h, std::vector<int>& right) {
   };
   auto mark = [&](int u, int v) {
     int x = (w - 1 + u) / 2;
-    for (int y : {(h - 1 - v) / 2, (h - 1 + v) / 2}) right[static_cast<std::size_t>(y)] = std::max(right[static_cast<std::size_t>(y)], x);
+    for (int y : {(h - 1 - v) / 2, (h - 1 + v) / 2}) {
+      int& r = right[static_cast<std::size_t>(y)];
+      r = std::max(r, x);
+    }
   };
   int u = w - 1, v = (h - 1) & 1;
   const int centre = (w - 1) & 1;
@@ -128,10 +131,6 @@ std::vector<TSpan> RoundRectRows(int w, int h, int cx, int cy) {
   for (int y = h - eh / 2; y < h; ++y) corner(y, eh - (h - y));
   return rows;
 }
-
-namespace {
-
-}  // namespace
 
 struct TSoftCanvas::Surface {
   explicit Surface(TBitmap& b) : Bitmap(b), Bits(b.BitsPerPixel()), Mask(RawMask(b.BitsPerPixel())) {

@@ -341,6 +341,45 @@ TEST(SoftCanvas, RectangleLineAndPolygonPixels) {
   }
 }
 
+// Ellipses and rounded corners as the platform draws them (these pictures
+// are its own, taken under Wine), with a pen and, for a thin box, without.
+TEST(SoftCanvas, EllipsesAndRoundedCornersAsThePlatformDrawsThem) {
+  struct Case {
+    int W, H;
+    std::function<void(TCanvas&)> Draw;
+    const char* Picture;
+  };
+  const Case cases[] = {
+      {9, 9, [](TCanvas& c) { c.Ellipse(Rect(9, 9, 0, 0)); },
+       "...PPP...\n.PPBBBPP.\n.PBBBBBP.\nPBBBBBBBP\nPBBBBBBBP\nPBBBBBBBP\n.PBBBBBP.\n.PPBBBPP.\n...PPP...\n"},
+      {12, 5, [](TCanvas& c) { c.Ellipse(Rect(0, 0, 12, 5)); },
+       "...PPPPPP...\n.PPBBBBBBPP.\nPBBBBBBBBBBP\n.PPBBBBBBPP.\n...PPPPPP...\n"},
+      {13, 9, [](TCanvas& c) { c.RoundRect(Rect(0, 0, 13, 9), 8, 6); },
+       "..PPPPPPPPP..\n.PBBBBBBBBBP.\nPBBBBBBBBBBBP\nPBBBBBBBBBBBP\nPBBBBBBBBBBBP\n"
+       "PBBBBBBBBBBBP\nPBBBBBBBBBBBP\n.PBBBBBBBBBP.\n..PPPPPPPPP..\n"},
+      {2, 5,
+       [](TCanvas& c) {
+         c.Pen().SetStyle(psClear);
+         c.Ellipse(Rect(0, 0, 2, 5));
+       },
+       "B.\nB.\nB.\nB.\n..\n"},
+      {3, 3,
+       [](TCanvas& c) {
+         c.Ellipse(Rect(0, 0, 1, 1));  // 1 x 1 with a pen: nothing
+         c.Pen().SetStyle(psClear);
+         c.Ellipse(Rect(0, 1, 3, 3));
+       },
+       "...\nBB.\n...\n"},
+  };
+  for (const Case& k : cases) {
+    auto b = Plain(k.W, k.H, clWhite);
+    TSoftCanvas c(*b);
+    Pens(c, clRed, clBlue);
+    k.Draw(c);
+    EXPECT_EQ(Picture(*b, {{clWhite, '.'}, {clRed, 'P'}, {clBlue, 'B'}}), k.Picture);
+  }
+}
+
 TEST(SoftCanvas, BlitsWithMasksAndKeyColours) {
   auto t = Tiles();
   auto d = Plain(5, 4, clGray);

@@ -129,15 +129,6 @@ inline const std::vector<DrawingScript>& DrawingScripts() {
       {"ellipse", [](TCanvas& c) { Pens(c, clRed, clLime); c.Ellipse(Rect(1, 2, 18, 13)); }},
       {"small ellipse", [](TCanvas& c) { Pens(c, clRed, clLime); c.Ellipse(Rect(3, 3, 8, 7)); }},
       {"round rectangle", [](TCanvas& c) { Pens(c, clBlue, clYellow); c.RoundRect(Rect(1, 1, 19, 15), 8, 6); }},
-      {"shapes without pen",
-       [](TCanvas& c) {
-         Pens(c, clBlue, clYellow);
-         c.Pen().SetStyle(psClear);
-         c.Ellipse(Rect(1, 1, 10, 8));
-         c.RoundRect(Rect(19, 19, 9, 9), 5, 7);
-         c.Ellipse(Rect(12, 1, 14, 6));  // two wide: the box less a row and a column
-         c.Rectangle(Rect(1, 12, 6, 18));
-       }},
       {"xor shapes and single pixels",
        [](TCanvas& c) {
          Pens(c, clRed, clAqua);
@@ -184,14 +175,13 @@ inline const std::vector<DrawingScript>& DrawingScripts() {
       {"mirrored blits",
        [](TCanvas& c) {
          auto t = Stripes();
-         c.StretchBitmap(Rect(0, 6, 3, 0), *t, Rect(0, 0, 3, 6), cmSrcCopy);
-         c.StretchBitmap(Rect(7, 0, 4, 6), *t, Rect(0, 0, 3, 6), cmSrcCopy);
-         c.StretchBitmap(Rect(8, 0, 11, 4), *t, Rect(0, 5, 3, 1), cmSrcCopy);
-         c.StretchBitmap(Rect(12, 9, 15, 7), *t, Rect(0, 1, 3, 3), cmSrcCopy);
-         c.StretchBitmap(Rect(0, 19, 7, 8), *t, Rect(3, 2, 0, 6), cmSrcCopy);
-         c.StretchBitmap(Rect(16, 12, 8, 18), *t, Rect(0, 3, 3, 5), cmSrcCopy);
-         c.StretchBitmap(Rect(20, 19, 17, 10), *t, Rect(3, 0, 1, 6), cmSrcCopy);
-         c.StretchBitmap(Rect(19, 0, 12, 3), *t, Rect(0, 0, 3, 2), cmSrcCopy);
+         const TRect blits[][2] = {  // destination, source
+             {Rect(0, 6, 3, 0), Rect(0, 0, 3, 6)},    {Rect(7, 0, 4, 6), Rect(0, 0, 3, 6)},
+             {Rect(8, 0, 11, 4), Rect(0, 5, 3, 1)},   {Rect(12, 9, 15, 7), Rect(0, 1, 3, 3)},
+             {Rect(0, 19, 7, 8), Rect(3, 2, 0, 6)},   {Rect(16, 12, 8, 18), Rect(0, 3, 3, 5)},
+             {Rect(20, 19, 17, 10), Rect(3, 0, 1, 6)}, {Rect(19, 0, 12, 3), Rect(0, 0, 3, 2)},
+         };
+         for (const auto& b : blits) c.StretchBitmap(b[0], *t, b[1], cmSrcCopy);
        }},
       {"copy rectangles",
        [](TCanvas& c) {
