@@ -292,7 +292,11 @@ std::unique_ptr<TBitmap> TBitmap::CreateMask(TColor color) const {
 }
 
 TCanvas& TBitmap::Canvas() {
-  if (!FCanvas) FCanvas = CreateBitmapCanvas(*this);
+  if (!FCanvas) {
+    FCanvas = CreateBitmapCanvas(*this);
+    // Drawing on the canvas changes the bitmap: its owner hears of it.
+    FCanvas->OnChange = [this](TObject*) { Changed(this); };
+  }
   return *FCanvas;
 }
 

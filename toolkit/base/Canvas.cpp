@@ -1,19 +1,50 @@
 #include "toolkit/base/Canvas.h"
 
 #include <algorithm>
+#include <atomic>
 
-TCanvas::TCanvas() = default;
+namespace {
+std::atomic<std::uint64_t> NextCanvasId{1};
+}
+
+TCanvas::TCanvas() : FId(NextCanvasId++) {}
 TCanvas::~TCanvas() = default;
+
+void TCanvas::Changed() {
+  if (FUpdating > 0) FChangedWhileUpdating = true;
+  else if (OnChange) OnChange(this);
+}
+
+void TCanvas::EndUpdate() {
+  if (FUpdating == 0 || --FUpdating > 0 || !FChangedWhileUpdating) return;
+  FChangedWhileUpdating = false;
+  if (OnChange) OnChange(this);
+}
 
 TRect NormalizeRect(const TRect& r) {
   return Rect(std::min(r.Left, r.Right), std::min(r.Top, r.Bottom), std::max(r.Left, r.Right),
               std::max(r.Top, r.Bottom));
 }
 
+std::unique_ptr<TBitmap> ReadPixels(TCanvas& canvas, const TRect& r) {
+  TRect n = NormalizeRect(r);
+  auto copy = std::make_unique<TBitmap>();
+  copy->SetPixelFormat(pf24bit);
+  copy->SetSize(n.Width(), n.Height());
+  for (int y = 0; y < n.Height(); ++y)
+    for (int x = 0; x < n.Width(); ++x) {
+      TColor c = canvas.GetPixel(n.Left + x, n.Top + y);
+      if (c != clNone) copy->SetPixelColor(x, y, c);
+    }
+  return copy;
+}
+
 void TCanvas::Polyline(const std::vector<TPoint>& points) {
   if (points.empty()) return;
+  BeginUpdate();
   MoveTo(points[0].X, points[0].Y);
   for (std::size_t i = 1; i < points.size(); ++i) LineTo(points[i].X, points[i].Y);
+  EndUpdate();
 }
 
 void TCanvas::BrushCopy(const TRect& dest, const TBitmap& source, const TRect& sourceRect, TColor key) {
@@ -30,6 +61,7 @@ void TCanvas::StretchDraw(const TRect& dest, TGraphic& graphic) { graphic.Draw(*
 void TCanvas::Frame3D(const TRect& r, TColor topLeft, TColor bottomRight) {
   TColor brushColor = FBrush.Color();
   TBrushStyle brushStyle = FBrush.Style();
+  BeginUpdate();
   FBrush.SetStyle(bsSolid);
   FBrush.SetColor(topLeft);
   FillRect(Rect(r.Left, r.Top, r.Right - 1, r.Top + 1));
@@ -39,6 +71,7 @@ void TCanvas::Frame3D(const TRect& r, TColor topLeft, TColor bottomRight) {
   FillRect(Rect(r.Right - 1, r.Top, r.Right, r.Bottom - 1));
   FBrush.SetColor(brushColor);
   FBrush.SetStyle(brushStyle);
+  EndUpdate();
 }
 
 // --- DrawText layout ---------------------------------------------------------------

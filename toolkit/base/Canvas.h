@@ -78,12 +78,27 @@ public:
   void SetBackgroundColor(TColor c) { FBackgroundColor = c; }
   TPoint PenPos() const { return FPenPos; }
 
+  // A number no other canvas in this process has had or will have, unlike
+  // the canvas's address, which a later canvas may reuse.
+  std::uint64_t Id() const { return FId; }
+
   // Clipping and origin, for a control that paints in its own coordinates:
   // after SetClip(bounds, origin) (0, 0) is `origin` of the surface and
-  // nothing outside `bounds` (surface coordinates) is touched.
-  // ClearClip undoes it.
+  // nothing outside `bounds` (surface coordinates) is touched. Clips nest:
+  // a SetClip inside another draws only where both bounds allow (its origin
+  // is still absolute), and each ClearClip undoes the latest SetClip,
+  // bringing back the clip and origin that were in force before it.
+  // ClearClip without a clip does nothing.
   virtual void SetClip(const TRect& bounds, TPoint origin) = 0;
   virtual void ClearClip() = 0;
+
+  // Fired after each call that may change pixels (drawing, blits, text,
+  // SetPixel), whether or not any pixel ended up inside the clip. Between
+  // BeginUpdate and EndUpdate (which nest) the notices are held, and the
+  // outermost EndUpdate fires one if anything was drawn meanwhile.
+  TNotifyEvent OnChange;
+  void BeginUpdate() { ++FUpdating; }
+  void EndUpdate();
 
   virtual TColor GetPixel(int x, int y) = 0;  // RGB; clNone outside the surface
   virtual void SetPixel(int x, int y, TColor color) = 0;
@@ -94,7 +109,10 @@ public:
   // Lines through the points; the last point is not drawn.
   void Polyline(const std::vector<TPoint>& points);
 
-  // Outline with the pen, inside filled with the brush.
+  // Outline with the pen, inside filled with the brush. Without a pen
+  // (psClear) a rectangle, and an ellipse or rounded corner under three
+  // pixels wide or high, fill one column and row less (right and below);
+  // with one, a 1 x 1 box draws nothing. As on the platform.
   virtual void Rectangle(const TRect& r) = 0;
   void Rectangle(int x1, int y1, int x2, int y2) { Rectangle(Rect(x1, y1, x2, y2)); }
   virtual void Ellipse(const TRect& r) = 0;
@@ -116,7 +134,9 @@ public:
                           const TBitmap& mask) = 0;
   // Copies all but the pixels of colour `key`, which show the destination.
   void BrushCopy(const TRect& dest, const TBitmap& source, const TRect& sourceRect, TColor key);
-  // A rectangle of another canvas of the same kind, with CopyMode.
+  // A rectangle of another canvas, with CopyMode; dest and sourceRect may
+  // mirror as in StretchBitmap. A canvas of another kind is read through
+  // its pixels (GetPixel).
   virtual void CopyRect(const TRect& dest, TCanvas& source, const TRect& sourceRect) = 0;
   void Draw(int x, int y, TGraphic& graphic);
   void StretchDraw(const TRect& dest, TGraphic& graphic);
@@ -151,9 +171,15 @@ public:
   void Frame3D(const TRect& r, TColor topLeft, TColor bottomRight);
 
 protected:
+  // Called by the back ends after each drawing call.
+  void Changed();
+
   TPoint FPenPos;
 
 private:
+  std::uint64_t FId;
+  int FUpdating = 0;
+  bool FChangedWhileUpdating = false;
   TPen FPen;
   TBrush FBrush;
   TFont FFont;
@@ -165,6 +191,11 @@ private:
 
 // A rectangle with its corners in order.
 TRect NormalizeRect(const TRect& r);
+
+// The pixels of `r` (surface coordinates after the canvas's origin, corners
+// in any order) of any canvas, as a 24-bit bitmap; pixels outside the
+// canvas or its clip stay black.
+std::unique_ptr<TBitmap> ReadPixels(TCanvas& canvas, const TRect& r);
 
 // One line of DrawText's layout: the characters shown and where they go,
 // relative to the layout rectangle; `underline` is the index of the

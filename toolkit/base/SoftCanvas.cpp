@@ -46,34 +46,91 @@ std::uint32_t Rop3(TCopyMode mode, std::uint32_t p, std::uint32_t s, std::uint32
 
 // Which source pixel each of `to` destination pixels shows when `from`
 // source pixels are stretched over them, as the platform's blits choose:
-// enlarging, the source pixel under the destination pixel's centre;
-// shrinking, the last source pixel whose centre falls in the destination
-// pixel. Rows count from the bottom (`fromEnd`), as in bottom-up bitmaps.
-std::vector<int> StretchMap(int to, int from, bool fromEnd) {
+// enlarging, the source pixel under the destination pixel's centre (on a
+// tie the earlier one); shrinking, the last source pixel whose centre falls
+// in the destination pixel. Columns put a shrinking tie in the earlier
+// destination pixel; rows count from the bottom, as in bottom-up bitmaps.
+std::vector<int> StretchMap(int to, int from, bool rows) {
   std::vector<int> map(static_cast<std::size_t>(to), 0);
   if (to >= from) {
     for (int i = 0; i < to; ++i)
-      map[static_cast<std::size_t>(i)] = static_cast<int>((2LL * i + 1) * from / (2LL * to));
-  } else {
-    for (int j = 0; j < from; ++j)
-      map[static_cast<std::size_t>((2LL * j + 1) * to / (2LL * from))] = j;
+      map[static_cast<std::size_t>(i)] = static_cast<int>(((2LL * i + 1) * from - 1) / (2LL * to));
+    return map;
   }
-  if (fromEnd) {
-    std::reverse(map.begin(), map.end());
-    for (int& j : map) j = from - 1 - j;
+  for (int j = 0; j < from; ++j) {
+    if (rows) map[static_cast<std::size_t>(to - 1 - (2LL * j + 1) * to / (2LL * from))] = from - 1 - j;
+    else map[static_cast<std::size_t>(((2LL * j + 1) * to - 1) / (2LL * from))] = j;
   }
   return map;
 }
 
-// Inside the ellipse that fits box [l, r) x [t, b) with its outline on the
-// box's outer pixels.
-bool InEllipse(double x, double y, int l, int t, int r, int b) {
-  double a = (r - l - 1) / 2.0, c = (b - t - 1) / 2.0;
-  double dx = (x - (l + a)) / (a + 0.5), dy = (y - (t + c)) / (c + 0.5);
-  return dx * dx + dy * dy <= 1.0;
+// The ellipse through the outer pixel centres of a w x h box, walked over
+// one quadrant from the middle of its right side up to its top centre: each
+// step goes to the neighbour (up-left, up or left) closest to the curve, on
+// a tie in that order. Coordinates are doubled offsets from the box centre,
+// so that even sizes stay on integers; `Number` holds the residuals, which
+// grow with the fourth power of the size. right[y] is the rightmost pixel
+// of row y (the rows are symmetric).
+template <class Number>
+void WalkQuadrant(int w, int h, std::vector<int>& right) {
+  const Number a = w - 1, b = h - 1;
+  auto residual = [&](int u, int v) {
+    Number f = b * b * u * u + a * a * v * v - a * a * b * b;
+    return f < 0 ? -f : f;
+  };
+  auto mark = [&](int u, int v) {
+    int x = (w - 1 + u) / 2;
+    for (int y : {(h - 1 - v) / 2, (h - 1 + v) / 2}) {
+      int& r = right[static_cast<std::size_t>(y)];
+      r = std::max(r, x);
+    }
+  };
+  int u = w - 1, v = (h - 1) & 1;
+  const int centre = (w - 1) & 1;
+  mark(u, v);
+  while (v < h - 1) {
+    int nu = u, nv = v + 2;
+    if (u > centre) {
+      Number best = residual(u - 2, v + 2);
+      nu = u - 2;
+      if (Number up = residual(u, v + 2); up < best) {
+        best = up;
+        nu = u;
+      }
+      if (residual(u - 2, v) < best) {
+        nu = u - 2;
+        nv = v;
+      }
+    }
+    u = nu;
+    v = nv;
+    mark(u, v);
+  }
+}
+
+std::vector<int> EllipseRight(int w, int h) {
+  std::vector<int> right(static_cast<std::size_t>(h), 0);
+  // 64-bit residuals are exact up to 2^15 pixels a side; beyond, doubles.
+  if (w <= 32768 && h <= 32768) WalkQuadrant<std::int64_t>(w, h, right);
+  else WalkQuadrant<double>(w, h, right);
+  return right;
 }
 
 }  // namespace
+
+std::vector<TSpan> RoundRectRows(int w, int h, int cx, int cy) {
+  std::vector<TSpan> rows(static_cast<std::size_t>(std::max(h, 0)), TSpan{0, w});
+  int ew = std::min(std::abs(cx), w), eh = std::min(std::abs(cy), h);
+  if (ew < 1 || eh < 1) return rows;
+  std::vector<int> right = EllipseRight(ew, eh);
+  auto corner = [&](int y, int ey) {
+    int r = right[static_cast<std::size_t>(ey)];
+    rows[static_cast<std::size_t>(y)] = TSpan{ew - 1 - r, w - ew + r + 1};
+  };
+  for (int y = 0; y < eh / 2; ++y) corner(y, y);
+  for (int y = h - eh / 2; y < h; ++y) corner(y, eh - (h - y));
+  return rows;
+}
 
 struct TSoftCanvas::Surface {
   explicit Surface(TBitmap& b) : Bitmap(b), Bits(b.BitsPerPixel()), Mask(RawMask(b.BitsPerPixel())) {
@@ -94,14 +151,22 @@ struct TSoftCanvas::Surface {
 };
 
 void TSoftCanvas::SetClip(const TRect& bounds, TPoint origin) {
+  FClipStack.push_back({FClipped, FClip, FOrigin});
+  TRect b = NormalizeRect(bounds);
+  if (FClipped)
+    b = Rect(std::max(b.Left, FClip.Left), std::max(b.Top, FClip.Top), std::min(b.Right, FClip.Right),
+             std::min(b.Bottom, FClip.Bottom));
   FClipped = true;
-  FClip = NormalizeRect(bounds);
+  FClip = b;
   FOrigin = origin;
 }
 
 void TSoftCanvas::ClearClip() {
-  FClipped = false;
-  FOrigin = TPoint{};
+  if (FClipStack.empty()) return;
+  FClipped = FClipStack.back().Clipped;
+  FClip = FClipStack.back().Clip;
+  FOrigin = FClipStack.back().Origin;
+  FClipStack.pop_back();
 }
 
 bool TSoftCanvas::Visible(int x, int y) const {
@@ -124,6 +189,7 @@ TColor TSoftCanvas::GetPixel(int x, int y) {
 void TSoftCanvas::SetPixel(int x, int y, TColor color) {
   Surface s(FTarget);
   Plot(s, x + FOrigin.X, y + FOrigin.Y, s.Encode(color), pmCopy);
+  Changed();
 }
 
 // --- pen ----------------------------------------------------------------------------
@@ -171,6 +237,7 @@ void TSoftCanvas::LineTo(int x, int y) {
   TPoint from{FPenPos.X + FOrigin.X, FPenPos.Y + FOrigin.Y};
   DrawLine(s, from, TPoint{x + FOrigin.X, y + FOrigin.Y});
   FPenPos = TPoint{x, y};
+  Changed();
 }
 
 // --- brush and shapes --------------------------------------------------------------
@@ -196,57 +263,67 @@ void TSoftCanvas::FillRect(const TRect& r) {
   Surface s(FTarget);
   TRect n = NormalizeRect(r);
   for (int y = n.Top; y < n.Bottom; ++y) BrushSpan(s, y + FOrigin.Y, n.Left + FOrigin.X, n.Right + FOrigin.X, pmCopy);
+  Changed();
 }
 
 void TSoftCanvas::FrameRect(const TRect& r) {
   TRect n = NormalizeRect(r);
   if (n.IsEmpty()) return;
+  BeginUpdate();
   FillRect(Rect(n.Left, n.Top, n.Right, n.Top + 1));
   FillRect(Rect(n.Left, n.Bottom - 1, n.Right, n.Bottom));
   FillRect(Rect(n.Left, n.Top + 1, n.Left + 1, n.Bottom - 1));
   FillRect(Rect(n.Right - 1, n.Top + 1, n.Right, n.Bottom - 1));
+  EndUpdate();
 }
 
-template <class Inside>
-void TSoftCanvas::Shape(const TRect& box, Inside inside) {
+// With a pen the brush fills the shape and the pen then draws its edge
+// pixels (those with a side outside it); a 1 x 1 box draws nothing. Without
+// a pen the brush fills the shape. A rectangle, or a shape whose corners
+// are less than three pixels wide or high (`thin`), differs as on the
+// platform: with a pen the brush leaves the edge to the pen (which matters
+// for pen modes such as pmXor), and without one the brush fills the box
+// less its last column and row.
+void TSoftCanvas::Shape(const TRect& box, const std::vector<TSpan>& rows, bool thin) {
   Surface s(FTarget);
-  bool pen = Pen().Style() != psClear;
   TRect b = NormalizeRect(box);
-  // Without a pen the platform fills one pixel less to the right and below.
-  if (!pen) {
-    b.Right -= 1;
-    b.Bottom -= 1;
-  }
-  auto in = [&](int x, int y) { return x >= b.Left && x < b.Right && y >= b.Top && y < b.Bottom && inside(b, x, y); };
-  for (int y = b.Top; y < b.Bottom; ++y) {
-    for (int x = b.Left; x < b.Right; ++x) {
-      if (!in(x, y)) continue;
-      bool edge = !in(x - 1, y) || !in(x + 1, y) || !in(x, y - 1) || !in(x, y + 1);
-      if (edge && pen) PenPixel(s, x + FOrigin.X, y + FOrigin.Y);
-      else BrushSpan(s, y + FOrigin.Y, x + FOrigin.X, x + FOrigin.X + 1, Pen().Mode());
+  int ox = b.Left + FOrigin.X, oy = b.Top + FOrigin.Y, rop = Pen().Mode();
+  if (Pen().Style() == psClear) {
+    for (int y = 0; y < b.Height(); ++y) {
+      TSpan span = thin ? TSpan{0, y + 1 < b.Height() ? b.Width() - 1 : 0} : rows[static_cast<std::size_t>(y)];
+      BrushSpan(s, oy + y, ox + span.Left, ox + span.Right, rop);
+    }
+  } else if (b.Width() > 1 || b.Height() > 1) {
+    for (int y = 0; y < b.Height(); ++y) {
+      TSpan span = rows[static_cast<std::size_t>(y)], inner{span.Left + 1, span.Right - 1};
+      for (int n : {y - 1, y + 1}) {
+        TSpan near = n >= 0 && n < b.Height() ? rows[static_cast<std::size_t>(n)] : TSpan{0, 0};
+        inner = TSpan{std::max(inner.Left, near.Left), std::min(inner.Right, near.Right)};
+      }
+      if (inner.Right <= inner.Left) inner = TSpan{span.Right, span.Right};
+      if (thin) BrushSpan(s, oy + y, ox + inner.Left, ox + inner.Right, rop);
+      else BrushSpan(s, oy + y, ox + span.Left, ox + span.Right, rop);
+      for (int x = span.Left; x < inner.Left; ++x) PenPixel(s, ox + x, oy + y);
+      for (int x = inner.Right; x < span.Right; ++x) PenPixel(s, ox + x, oy + y);
     }
   }
+  Changed();
 }
 
 void TSoftCanvas::Rectangle(const TRect& r) {
-  Shape(r, [](const TRect&, int, int) { return true; });
+  TRect n = NormalizeRect(r);
+  Shape(n, RoundRectRows(n.Width(), n.Height(), 0, 0), true);
 }
 
 void TSoftCanvas::RoundRect(const TRect& r, int cx, int cy) {
-  Shape(r, [cx, cy](const TRect& b, int x, int y) {
-    int w = std::min(std::abs(cx), b.Width()), h = std::min(std::abs(cy), b.Height());
-    if (w < 2 || h < 2) return true;
-    // The quarter of a w x h ellipse in the corner whose zone holds (x, y).
-    bool left = x < b.Left + w / 2, right = x >= b.Right - w / 2;
-    bool top = y < b.Top + h / 2, bottom = y >= b.Bottom - h / 2;
-    if (!(left || right) || !(top || bottom)) return true;
-    int l = left ? b.Left : b.Right - w, t = top ? b.Top : b.Bottom - h;
-    return InEllipse(x, y, l, t, l + w, t + h);
-  });
+  TRect n = NormalizeRect(r);
+  bool thin = std::min(std::abs(cx), n.Width()) <= 2 || std::min(std::abs(cy), n.Height()) <= 2;
+  Shape(n, RoundRectRows(n.Width(), n.Height(), cx, cy), thin);
 }
 
 void TSoftCanvas::Ellipse(const TRect& r) {
-  Shape(r, [](const TRect& b, int x, int y) { return InEllipse(x, y, b.Left, b.Top, b.Right, b.Bottom); });
+  TRect n = NormalizeRect(r);
+  RoundRect(n, n.Width(), n.Height());
 }
 
 // Filled at integer points: row y takes the pixels from each crossing of
@@ -284,11 +361,13 @@ void TSoftCanvas::Polygon(const std::vector<TPoint>& points) {
       BrushSpan(s, y + FOrigin.Y, x0 + FOrigin.X, x1 + FOrigin.X, Pen().Mode());
     }
   }
-  if (Pen().Style() == psClear) return;
-  for (std::size_t i = 0; i < points.size(); ++i) {
-    TPoint a = points[i], b = points[(i + 1) % points.size()];
-    DrawLine(s, TPoint{a.X + FOrigin.X, a.Y + FOrigin.Y}, TPoint{b.X + FOrigin.X, b.Y + FOrigin.Y});
+  if (Pen().Style() != psClear) {
+    for (std::size_t i = 0; i < points.size(); ++i) {
+      TPoint a = points[i], b = points[(i + 1) % points.size()];
+      DrawLine(s, TPoint{a.X + FOrigin.X, a.Y + FOrigin.Y}, TPoint{b.X + FOrigin.X, b.Y + FOrigin.Y});
+    }
   }
+  Changed();
 }
 
 // --- blits --------------------------------------------------------------------------
@@ -296,7 +375,9 @@ void TSoftCanvas::Polygon(const std::vector<TPoint>& points) {
 namespace {
 
 // Walks the destination pixels of a stretch: f(destX, destY, sourceX,
-// sourceY) for each, with mirroring where the two extents differ in sign.
+// sourceY) for each, with mirroring where the two extents differ in sign:
+// a mirrored stretch is the plain one with the destination walked from its
+// far end.
 template <class F>
 void ForEachStretched(const TRect& dest, const TRect& source, F f) {
   TRect d = NormalizeRect(dest), s = NormalizeRect(source);
@@ -304,12 +385,12 @@ void ForEachStretched(const TRect& dest, const TRect& source, F f) {
   int dw = d.Width(), dh = d.Height(), sw = s.Width(), sh = s.Height();
   if (dw == 0 || dh == 0 || sw == 0 || sh == 0) return;
   std::vector<int> columns = StretchMap(dw, sw, false), rows = StretchMap(dh, sh, true);
+  if (mirrorX) std::reverse(columns.begin(), columns.end());
+  if (mirrorY) std::reverse(rows.begin(), rows.end());
   for (int j = 0; j < dh; ++j) {
     int sj = rows[static_cast<std::size_t>(j)];
-    if (mirrorY) sj = sh - 1 - sj;
     for (int i = 0; i < dw; ++i) {
       int si = columns[static_cast<std::size_t>(i)];
-      if (mirrorX) si = sw - 1 - si;
       f(d.Left + i, d.Top + j, s.Left + si, s.Top + sj);
     }
   }
@@ -328,6 +409,7 @@ void TSoftCanvas::StretchBitmap(const TRect& dest, const TBitmap& source, const 
     std::uint32_t src = s.Encode(source.PixelColor(sx, sy));
     s.Put(x, y, mode == cmSrcCopy ? src : Rop3(mode, pattern, src, s.Get(x, y)));
   });
+  Changed();
 }
 
 void TSoftCanvas::MaskBitmap(const TRect& dest, const TBitmap& source, const TRect& sourceRect, const TBitmap& mask) {
@@ -338,6 +420,7 @@ void TSoftCanvas::MaskBitmap(const TRect& dest, const TBitmap& source, const TRe
     bool keep = InBitmap(mask, sx, sy) && mask.PixelColor(sx, sy) != clBlack;
     if (!keep) s.Put(x, y, s.Encode(source.PixelColor(sx, sy)));
   });
+  Changed();
 }
 
 void TSoftCanvas::CopyRect(const TRect& dest, TCanvas& source, const TRect& sourceRect) {
@@ -350,18 +433,11 @@ void TSoftCanvas::CopyRect(const TRect& dest, TCanvas& source, const TRect& sour
     return StretchBitmap(dest, copy, from, CopyMode());
   }
   // Another kind of canvas: through its pixels.
-  TRect n = NormalizeRect(sourceRect);
-  TBitmap copy;
-  copy.SetSize(n.Width(), n.Height());
-  for (int y = 0; y < n.Height(); ++y)
-    for (int x = 0; x < n.Width(); ++x) {
-      TColor c = source.GetPixel(n.Left + x, n.Top + y);
-      if (c != clNone) copy.SetPixelColor(x, y, c);
-    }
-  TRect from = Rect(0, 0, n.Width(), n.Height());
+  std::unique_ptr<TBitmap> copy = ReadPixels(source, sourceRect);
+  TRect from = Rect(0, 0, copy->GetWidth(), copy->GetHeight());
   if (sourceRect.Width() < 0) std::swap(from.Left, from.Right);
   if (sourceRect.Height() < 0) std::swap(from.Top, from.Bottom);
-  StretchBitmap(dest, copy, from, CopyMode());
+  StretchBitmap(dest, *copy, from, CopyMode());
 }
 
 // --- text ----------------------------------------------------------------------------
@@ -422,11 +498,13 @@ void TSoftCanvas::DrawString(const TRect* clip, int x, int y, const std::string&
 void TSoftCanvas::TextOut(int x, int y, const std::string& text) {
   DrawString(nullptr, x, y, text, -1);
   FPenPos = TPoint{x + StringWidth(text), y};
+  Changed();
 }
 
 void TSoftCanvas::TextRect(const TRect& r, int x, int y, const std::string& text) {
   TRect n = NormalizeRect(r);
   DrawString(&n, x, y, text, -1);
+  Changed();
 }
 
 int TSoftCanvas::DrawText(const std::string& text, TRect& r, unsigned flags) {
@@ -439,5 +517,6 @@ int TSoftCanvas::DrawText(const std::string& text, TRect& r, unsigned flags) {
   TRect clip = NormalizeRect(r);
   for (const TTextLine& line : lines)
     DrawString((flags & DT_NOCLIP) ? nullptr : &clip, r.Left + line.X, r.Top + line.Y, line.Text, line.Underline);
+  Changed();
   return lines.empty() ? 0 : lines.back().Y + LineHeight;
 }

@@ -8,6 +8,16 @@
 
 #include "toolkit/base/Canvas.h"
 
+// One row of a shape: the pixels from Left up to, not including, Right.
+struct TSpan {
+  int Left, Right;
+};
+
+// The rows of a w x h box whose corners are quarters of a cx x cy ellipse
+// (at most the box), relative to the box, as the platform draws RoundRect
+// with a pen; an ellipse is the box with cx = w and cy = h.
+std::vector<TSpan> RoundRectRows(int w, int h, int cx, int cy);
+
 class TSoftCanvas : public TCanvas {
 public:
   explicit TSoftCanvas(TBitmap& target) : FTarget(target) {}
@@ -43,14 +53,19 @@ private:
   void Plot(Surface& s, int x, int y, std::uint32_t raw, int rop2);
   void PenPixel(Surface& s, int x, int y);
   void BrushSpan(Surface& s, int y, int x0, int x1, int rop2);
-  // A closed shape given by whether each pixel of `box` is inside: the
-  // brush fills it, the pen draws its edge pixels.
-  template <class Inside>
-  void Shape(const TRect& box, Inside inside);
+  // A closed shape given by its rows within `box`: the brush fills it, the
+  // pen draws its edge pixels.
+  void Shape(const TRect& box, const std::vector<TSpan>& rows, bool thin);
   void DrawLine(Surface& s, TPoint from, TPoint to);
   void DrawString(const TRect* clip, int x, int y, const std::string& text, int underline);
+  struct ClipLevel {
+    bool Clipped;
+    TRect Clip;
+    TPoint Origin;
+  };
   TBitmap& FTarget;
   bool FClipped = false;
   TRect FClip;
   TPoint FOrigin;
+  std::vector<ClipLevel> FClipStack;  // the levels SetClip covered
 };

@@ -20,14 +20,51 @@ HPEN CreatePenFor(TPen& pen) {
   return CreatePen(styles[pen.Style()], pen.Width(), ToColorRef(pen.Color()));
 }
 
-void StretchDib(HDC dc, const TRect& dest, const TBitmap& source, const TRect& from, DWORD rop) {
+// A blit's rectangles as GDI wants them for the canvas's rule (see
+// Canvas.h): the source with its corners in order (a mirrored source is a
+// mirrored destination), and a negative destination extent starting one
+// pixel earlier, since GDI mirrors it onto the pixels after its end where
+// the canvas takes the normalised rectangle.
+void BlitRects(TRect& dest, TRect& from) {
+  if (from.Width() < 0) {
+    std::swap(from.Left, from.Right);
+    std::swap(dest.Left, dest.Right);
+  }
+  if (from.Height() < 0) {
+    std::swap(from.Top, from.Bottom);
+    std::swap(dest.Top, dest.Bottom);
+  }
+  if (dest.Width() < 0) {
+    dest.Left -= 1;
+    dest.Right -= 1;
+  }
+  if (dest.Height() < 0) {
+    dest.Top -= 1;
+    dest.Bottom -= 1;
+  }
+}
+
+// The source's rows from.Top..from.Bottom are handed over as a DIB of their
+// own: StretchDIBits's source row of a top-down DIB is not reliable (the
+// platform counts it from the bottom, except at 0).
+void StretchDib(HDC dc, TRect dest, const TBitmap& source, TRect from, DWORD rop) {
   if (source.GetEmpty()) return;
+  BlitRects(dest, from);
+  int top = std::max(from.Top, 0), bottom = std::min(from.Bottom, source.GetHeight());
+  if (top >= bottom) return;
+  if (top != from.Top || bottom != from.Bottom) {  // rows outside the source stay as they were
+    int h = from.Height();
+    dest.Top += (top - from.Top) * dest.Height() / h;
+    dest.Bottom -= (from.Bottom - bottom) * dest.Height() / h;
+    from.Top = top;
+    from.Bottom = bottom;
+  }
   TPaletteHandle palette = source.Palette();
-  TDibHeader info(source.GetWidth(), source.GetHeight(), source.BitsPerPixel(),
+  TDibHeader info(source.GetWidth(), from.Height(), source.BitsPerPixel(),
                   source.BitsPerPixel() <= 8 ? palette.get() : nullptr);
   SetStretchBltMode(dc, COLORONCOLOR);
-  StretchDIBits(dc, dest.Left, dest.Top, dest.Width(), dest.Height(), from.Left, from.Top, from.Width(),
-                from.Height(), source.ScanLine(0), info.Get(), DIB_RGB_COLORS, rop);
+  StretchDIBits(dc, dest.Left, dest.Top, dest.Width(), dest.Height(), from.Left, 0, from.Width(), from.Height(),
+                source.ScanLine(from.Top), info.Get(), DIB_RGB_COLORS, rop);
 }
 
 }  // namespace
@@ -94,6 +131,15 @@ private:
   HGDIOBJ FOldPen, FOldBrush, FOldFont;
 };
 
+template <class F>
+void TGdiCanvas::Draw(F draw) {
+  {
+    Selection s(*this);
+    draw(s);
+  }
+  Changed();
+}
+
 TGdiCanvas::~TGdiCanvas() { ReleasePalette(); }
 
 void TGdiCanvas::ReleasePalette() {
@@ -104,11 +150,14 @@ void TGdiCanvas::ReleasePalette() {
   FOldPalette = nullptr;
 }
 
+// Each level is a saved device context; the bounds are surface coordinates
+// whatever origin an enclosing level set, so they are applied at origin 0.
 void TGdiCanvas::SetClip(const TRect& bounds, TPoint origin) {
   HDC dc = DC();
   SaveDC(dc);
   ++FClipDepth;
   TRect b = NormalizeRect(bounds);
+  SetViewportOrgEx(dc, 0, 0, nullptr);
   IntersectClipRect(dc, b.Left, b.Top, b.Right, b.Bottom);
   SetViewportOrgEx(dc, origin.X, origin.Y, nullptr);
 }
@@ -124,95 +173,114 @@ TColor TGdiCanvas::GetPixel(int x, int y) {
   return c == CLR_INVALID ? clNone : static_cast<TColor>(c & 0xFFFFFF);
 }
 
-void TGdiCanvas::SetPixel(int x, int y, TColor color) { SetPixelV(DC(), x, y, ToColorRef(color)); }
+void TGdiCanvas::SetPixel(int x, int y, TColor color) {
+  // The pen's mode of an earlier call is still selected, and SetPixelV
+  // follows it.
+  ::SetROP2(DC(), R2_COPYPEN);
+  SetPixelV(DC(), x, y, ToColorRef(color));
+  Changed();
+}
 
 void TGdiCanvas::LineTo(int x, int y) {
-  Selection s(*this);
-  MoveToEx(s.DC(), FPenPos.X, FPenPos.Y, nullptr);
-  ::LineTo(s.DC(), x, y);
+  Draw([&](Selection& s) {
+    MoveToEx(s.DC(), FPenPos.X, FPenPos.Y, nullptr);
+    ::LineTo(s.DC(), x, y);
+  });
   FPenPos = TPoint{x, y};
 }
 
 void TGdiCanvas::Rectangle(const TRect& r) {
-  Selection s(*this);
-  ::Rectangle(s.DC(), r.Left, r.Top, r.Right, r.Bottom);
+  Draw([&](Selection& s) { ::Rectangle(s.DC(), r.Left, r.Top, r.Right, r.Bottom); });
 }
 
 void TGdiCanvas::Ellipse(const TRect& r) {
-  Selection s(*this);
-  ::Ellipse(s.DC(), r.Left, r.Top, r.Right, r.Bottom);
+  Draw([&](Selection& s) { ::Ellipse(s.DC(), r.Left, r.Top, r.Right, r.Bottom); });
 }
 
 void TGdiCanvas::RoundRect(const TRect& r, int cx, int cy) {
-  Selection s(*this);
-  ::RoundRect(s.DC(), r.Left, r.Top, r.Right, r.Bottom, cx, cy);
+  Draw([&](Selection& s) { ::RoundRect(s.DC(), r.Left, r.Top, r.Right, r.Bottom, cx, cy); });
 }
 
 void TGdiCanvas::Polygon(const std::vector<TPoint>& points) {
   if (points.empty()) return;
   std::vector<POINT> pts;
   for (const TPoint& p : points) pts.push_back(POINT{p.X, p.Y});
-  Selection s(*this);
-  ::Polygon(s.DC(), pts.data(), static_cast<int>(pts.size()));
+  Draw([&](Selection& s) { ::Polygon(s.DC(), pts.data(), static_cast<int>(pts.size())); });
 }
 
 void TGdiCanvas::FillRect(const TRect& r) {
   if (Brush().Style() == bsClear) return;
-  Selection s(*this);
   TRect n = NormalizeRect(r);
   RECT rc{n.Left, n.Top, n.Right, n.Bottom};
-  ::FillRect(s.DC(), &rc, s.Brush());
+  Draw([&](Selection& s) { ::FillRect(s.DC(), &rc, s.Brush()); });
 }
 
 void TGdiCanvas::FrameRect(const TRect& r) {
   if (Brush().Style() == bsClear) return;
-  Selection s(*this);
   TRect n = NormalizeRect(r);
   RECT rc{n.Left, n.Top, n.Right, n.Bottom};
-  ::FrameRect(s.DC(), &rc, s.Brush());
+  Draw([&](Selection& s) { ::FrameRect(s.DC(), &rc, s.Brush()); });
 }
 
 void TGdiCanvas::StretchBitmap(const TRect& dest, const TBitmap& source, const TRect& sourceRect, TCopyMode mode) {
-  Selection s(*this);
-  StretchDib(s.DC(), dest, source, sourceRect, mode);
+  Draw([&](Selection& s) { StretchDib(s.DC(), dest, source, sourceRect, mode); });
 }
 
 // The mask through the exclusive-or identity ((d ^ s) & m) ^ s: where the
 // mask is white d comes back, where it is black s.
 void TGdiCanvas::MaskBitmap(const TRect& dest, const TBitmap& source, const TRect& sourceRect, const TBitmap& mask) {
-  Selection s(*this);
-  StretchDib(s.DC(), dest, source, sourceRect, SRCINVERT);
-  StretchDib(s.DC(), dest, mask, sourceRect, SRCAND);
-  StretchDib(s.DC(), dest, source, sourceRect, SRCINVERT);
+  Draw([&](Selection& s) {
+    StretchDib(s.DC(), dest, source, sourceRect, SRCINVERT);
+    StretchDib(s.DC(), dest, mask, sourceRect, SRCAND);
+    StretchDib(s.DC(), dest, source, sourceRect, SRCINVERT);
+  });
 }
 
 void TGdiCanvas::CopyRect(const TRect& dest, TCanvas& source, const TRect& sourceRect) {
-  Selection s(*this);
-  SetStretchBltMode(s.DC(), COLORONCOLOR);
-  StretchBlt(s.DC(), dest.Left, dest.Top, dest.Width(), dest.Height(), reinterpret_cast<HDC>(source.Handle()),
-             sourceRect.Left, sourceRect.Top, sourceRect.Width(), sourceRect.Height(), CopyMode());
+  if (!source.Handle()) {  // a canvas without a device context: through its pixels
+    std::unique_ptr<TBitmap> copy = ReadPixels(source, sourceRect);
+    TRect from = Rect(0, 0, copy->GetWidth(), copy->GetHeight());
+    if (sourceRect.Width() < 0) std::swap(from.Left, from.Right);
+    if (sourceRect.Height() < 0) std::swap(from.Top, from.Bottom);
+    return StretchBitmap(dest, *copy, from, CopyMode());
+  }
+  TRect d = dest, from = sourceRect;
+  BlitRects(d, from);
+  Draw([&](Selection& s) {
+    SetStretchBltMode(s.DC(), COLORONCOLOR);
+    StretchBlt(s.DC(), d.Left, d.Top, d.Width(), d.Height(), reinterpret_cast<HDC>(source.Handle()), from.Left,
+               from.Top, from.Width(), from.Height(), CopyMode());
+  });
 }
 
 void TGdiCanvas::TextOut(int x, int y, const std::string& text) {
-  Selection s(*this);
-  ::TextOutA(s.DC(), x, y, text.c_str(), static_cast<int>(text.size()));
   SIZE size{};
-  GetTextExtentPoint32A(s.DC(), text.c_str(), static_cast<int>(text.size()), &size);
+  Draw([&](Selection& s) {
+    ::TextOutA(s.DC(), x, y, text.c_str(), static_cast<int>(text.size()));
+    GetTextExtentPoint32A(s.DC(), text.c_str(), static_cast<int>(text.size()), &size);
+  });
   FPenPos = TPoint{x + size.cx, y};
 }
 
 void TGdiCanvas::TextRect(const TRect& r, int x, int y, const std::string& text) {
-  Selection s(*this);
   TRect n = NormalizeRect(r);
   RECT rc{n.Left, n.Top, n.Right, n.Bottom};
-  ExtTextOutA(s.DC(), x, y, ETO_CLIPPED, &rc, text.c_str(), static_cast<UINT>(text.size()), nullptr);
+  Draw([&](Selection& s) {
+    ExtTextOutA(s.DC(), x, y, ETO_CLIPPED, &rc, text.c_str(), static_cast<UINT>(text.size()), nullptr);
+  });
 }
 
 int TGdiCanvas::DrawText(const std::string& text, TRect& r, unsigned flags) {
-  Selection s(*this);
   RECT rc{r.Left, r.Top, r.Right, r.Bottom};
-  int height = ::DrawTextA(s.DC(), text.c_str(), static_cast<int>(text.size()), &rc, flags);
-  if (flags & DT_CALCRECT) r = Rect(rc.left, rc.top, rc.right, rc.bottom);
+  int height = 0;
+  auto draw = [&](Selection& s) { height = ::DrawTextA(s.DC(), text.c_str(), static_cast<int>(text.size()), &rc, flags); };
+  if (flags & DT_CALCRECT) {
+    Selection s(*this);
+    draw(s);
+    r = Rect(rc.left, rc.top, rc.right, rc.bottom);
+  } else {
+    Draw(draw);
+  }
   return height;
 }
 

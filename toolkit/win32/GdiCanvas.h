@@ -48,6 +48,9 @@ protected:
 
 private:
   class Selection;
+  // Runs draw(selection) with the canvas's objects selected, then notifies.
+  template <class F>
+  void Draw(F draw);
   HDC FDC;
   int FClipDepth = 0;
   HPALETTE FPalette = nullptr, FOldPalette = nullptr;

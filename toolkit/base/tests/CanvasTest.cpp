@@ -1,6 +1,8 @@
 // Colours, pens, brushes, fonts, bitmaps (every pixel format, BMP files
 // read back by ImageMagick) and the software canvas on small fixtures.
+#include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -339,6 +341,45 @@ TEST(SoftCanvas, RectangleLineAndPolygonPixels) {
   }
 }
 
+// Ellipses and rounded corners as the platform draws them (these pictures
+// are its own, taken under Wine), with a pen and, for a thin box, without.
+TEST(SoftCanvas, EllipsesAndRoundedCornersAsThePlatformDrawsThem) {
+  struct Case {
+    int W, H;
+    std::function<void(TCanvas&)> Draw;
+    const char* Picture;
+  };
+  const Case cases[] = {
+      {9, 9, [](TCanvas& c) { c.Ellipse(Rect(9, 9, 0, 0)); },
+       "...PPP...\n.PPBBBPP.\n.PBBBBBP.\nPBBBBBBBP\nPBBBBBBBP\nPBBBBBBBP\n.PBBBBBP.\n.PPBBBPP.\n...PPP...\n"},
+      {12, 5, [](TCanvas& c) { c.Ellipse(Rect(0, 0, 12, 5)); },
+       "...PPPPPP...\n.PPBBBBBBPP.\nPBBBBBBBBBBP\n.PPBBBBBBPP.\n...PPPPPP...\n"},
+      {13, 9, [](TCanvas& c) { c.RoundRect(Rect(0, 0, 13, 9), 8, 6); },
+       "..PPPPPPPPP..\n.PBBBBBBBBBP.\nPBBBBBBBBBBBP\nPBBBBBBBBBBBP\nPBBBBBBBBBBBP\n"
+       "PBBBBBBBBBBBP\nPBBBBBBBBBBBP\n.PBBBBBBBBBP.\n..PPPPPPPPP..\n"},
+      {2, 5,
+       [](TCanvas& c) {
+         c.Pen().SetStyle(psClear);
+         c.Ellipse(Rect(0, 0, 2, 5));
+       },
+       "B.\nB.\nB.\nB.\n..\n"},
+      {3, 3,
+       [](TCanvas& c) {
+         c.Ellipse(Rect(0, 0, 1, 1));  // 1 x 1 with a pen: nothing
+         c.Pen().SetStyle(psClear);
+         c.Ellipse(Rect(0, 1, 3, 3));
+       },
+       "...\nBB.\n...\n"},
+  };
+  for (const Case& k : cases) {
+    auto b = Plain(k.W, k.H, clWhite);
+    TSoftCanvas c(*b);
+    Pens(c, clRed, clBlue);
+    k.Draw(c);
+    EXPECT_EQ(Picture(*b, {{clWhite, '.'}, {clRed, 'P'}, {clBlue, 'B'}}), k.Picture);
+  }
+}
+
 TEST(SoftCanvas, BlitsWithMasksAndKeyColours) {
   auto t = Tiles();
   auto d = Plain(5, 4, clGray);
@@ -454,6 +495,99 @@ TEST(GraphicControl, PaintsClippedToItsBounds) {
     c.SetPixel(0, 0, clGreen);
     EXPECT_EQ(b->PixelColor(0, 0), clGreen);
   }
+}
+
+// Clips nest by intersection, each with its own absolute origin, and each
+// ClearClip brings back the level before it; on both kinds of canvas.
+TEST(Canvas, NestedClipsIntersectAndUnwindOneLevelAtATime) {
+  for (bool own : {false, true}) {
+    SCOPED_TRACE(own);
+    auto b = Plain(12, 3, clWhite);
+    TSoftCanvas soft(*b);
+    TCanvas& c = own ? b->Canvas() : soft;
+    auto row = [&](TColor color) {
+      c.Brush().SetColor(color);
+      c.FillRect(Rect(-20, 0, 20, 1));
+    };
+    c.SetClip(Rect(2, 0, 10, 3), TPoint{3, 0});  // inner bounds stay in surface coordinates
+    c.SetClip(Rect(6, 0, 12, 3), TPoint{0, 1});  // only 6..9 of the outer clip remain
+    row(clRed);
+    c.ClearClip();  // back to the outer clip and origin
+    row(clBlue);
+    c.ClearClip();
+    c.ClearClip();  // one too many: no harm
+    c.SetClip(Rect(0, 2, 12, 3), TPoint{0, 2});
+    row(clLime);
+    c.ClearClip();
+    EXPECT_EQ(Picture(*b, {{clWhite, '.'}, {clRed, 'r'}, {clBlue, 'b'}, {clLime, 'g'}}),
+              "..bbbbbbbb..\n"
+              "......rrrr..\n"
+              "gggggggggggg\n");
+  }
+}
+
+// Drawing on a bitmap's canvas is a change of the bitmap, on both kinds of
+// canvas; a batch between BeginUpdate and EndUpdate is one change.
+TEST(Canvas, DrawingNotifiesTheBitmapsOwner) {
+  auto b = Plain(8, 8, clWhite);
+  int bitmapChanges = 0;
+  b->OnChange = [&](TObject* sender) {
+    EXPECT_EQ(sender, b.get());
+    ++bitmapChanges;
+  };
+  TCanvas& c = b->Canvas();
+  const std::vector<std::pair<const char*, std::function<void()>>> calls = {
+      {"SetPixel", [&] { c.SetPixel(1, 1, clRed); }},
+      {"LineTo", [&] { c.LineTo(5, 5); }},
+      {"Rectangle", [&] { c.Rectangle(0, 0, 3, 3); }},
+      {"Ellipse", [&] { c.Ellipse(Rect(0, 0, 6, 6)); }},
+      {"RoundRect", [&] { c.RoundRect(Rect(0, 0, 6, 6), 2, 2); }},
+      {"Polygon", [&] { c.Polygon({{0, 0}, {5, 0}, {0, 5}}); }},
+      {"Polyline", [&] { c.Polyline({{0, 0}, {5, 0}, {0, 5}}); }},
+      {"FillRect", [&] { c.FillRect(Rect(0, 0, 2, 2)); }},
+      {"FrameRect", [&] { c.FrameRect(Rect(0, 0, 4, 4)); }},
+      {"StretchBitmap", [&] { c.StretchBitmap(Rect(0, 0, 5, 4), *Tiles(), Rect(0, 0, 5, 4), cmSrcCopy); }},
+      {"BrushCopy", [&] { c.BrushCopy(Rect(0, 0, 5, 4), *Tiles(), Rect(0, 0, 5, 4), clLime); }},
+      {"CopyRect", [&] { c.CopyRect(Rect(0, 0, 2, 2), c, Rect(2, 2, 4, 4)); }},
+      {"TextOut", [&] { c.TextOut(0, 0, "A"); }},
+      {"DrawText", [&] { TRect r = Rect(0, 0, 8, 8); c.DrawText("A", r, 0); }},
+  };
+  for (auto& call : calls) {
+    SCOPED_TRACE(call.first);
+    bitmapChanges = 0;
+    call.second();
+    EXPECT_EQ(bitmapChanges, 1);
+  }
+  bitmapChanges = 0;
+  TRect r = Rect(0, 0, 8, 8);
+  c.DrawText("A", r, DT_CALCRECT);  // measures only
+  c.TextExtent("A");
+  EXPECT_EQ(bitmapChanges, 0);
+  c.BeginUpdate();
+  c.BeginUpdate();
+  c.Rectangle(0, 0, 3, 3);
+  c.LineTo(1, 7);
+  c.EndUpdate();
+  EXPECT_EQ(bitmapChanges, 0);
+  c.EndUpdate();
+  EXPECT_EQ(bitmapChanges, 1);
+  c.BeginUpdate();
+  c.EndUpdate();  // nothing drawn: no notice
+  EXPECT_EQ(bitmapChanges, 1);
+}
+
+// Canvases made one after another at the same address still differ.
+TEST(Canvas, IdsAreNeverShared) {
+  auto b = Plain(2, 2, clWhite);
+  std::vector<std::uint64_t> ids;
+  for (int i = 0; i < 3; ++i) {
+    TSoftCanvas c(*b);
+    ids.push_back(c.Id());
+  }
+  TBitmap other;
+  ids.push_back(other.Canvas().Id());
+  std::sort(ids.begin(), ids.end());
+  EXPECT_EQ(std::unique(ids.begin(), ids.end()), ids.end());
 }
 
 TEST(SoftCanvas, DrawingScriptsStayInsideTheirSurface) {
