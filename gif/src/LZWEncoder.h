@@ -74,8 +74,13 @@ private:
 // a key starting at 0 takes slot 0 or, when that is held, goes on into the
 // residues. So the path of a new key is full exactly when its class holds
 // 4004 keys, and counting the keys per class tells what Insert would answer.
+// Below 4004 keys in all no path can be full, so the encoder starts
+// counting only there (never, with 8-bit codes, whose table holds at most
+// 3837 strings).
 class TPathCounter {
 public:
+  static constexpr int kClassSize = (THashTable::kSlots - 1) / 2;
+
   void Clear() {
     FHeld[0] = FHeld[1] = 0;
     FZeroHeld = false;
@@ -86,7 +91,6 @@ public:
   static bool IsResidue(int slot);
 
 private:
-  static constexpr int kClassSize = (THashTable::kSlots - 1) / 2;
   int FHeld[2] = {0, 0};  // keys held among the non-residues, the residues
   bool FZeroHeld = false;
 };
@@ -128,6 +132,9 @@ public:
   int CodeAt(std::uint32_t slot) const {
     return FSlots[slot] == 0 ? -1 : static_cast<int>(FSlots[slot] & 0xFFF);
   }
+  // The keys stored since the last clear, in the order they came.
+  int Taken() const { return FTaken; }
+  std::uint32_t TakenKey(int i) const { return FSlots[FTakenSlots[i]] >> 12; }
   // At most 4096 stores between clears.
   void Store(std::uint32_t slot, std::uint32_t key, int code) {
     FSlots[slot] = (key << 12) | static_cast<std::uint32_t>(code);
@@ -165,14 +172,24 @@ private:
   void FlushStage();
   void FlushStaged();
   void AddString(int prefix, std::uint32_t key, std::uint32_t slot);
+  bool RoomOnPath(std::uint32_t key);
+  template <bool kWithLast>
+  int Scan(const std::uint8_t* p, const std::uint8_t* end, int prefix);
   void BadPixel(int pixel);  // raises "Color not in color table"
 
   TCodeTable FCodes;
   TPathCounter FPaths;
+  bool FCounting = false;  // FPaths holds the count of every key in the table
   // Packed code bytes on their way to the writer, and the code bits (fewer
   // than 32) not yet in them.
   std::uint8_t FStage[kStage + 8];
   std::uint8_t* FStageAt = nullptr;
   std::uint64_t FAcc = 0;
   int FBits = 0;
+  // The last-step memo: per prefix code, (tag << 20) | (pixel << 12) | code
+  // of the string it last went on to. The tag counts the clears (0 is never
+  // used), so a clear outdates every entry at once.
+  std::uint32_t FLast[4096];
+  std::uint32_t FTag = 1;
+  unsigned FStrings = 0;  // codes of strings sent so far
 };

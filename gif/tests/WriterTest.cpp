@@ -463,6 +463,17 @@ Bytes CrowdedPixels(int& pathFullClears) {
   return px;
 }
 
+// Rows of a slowly shifting pattern (long strings that repeat: the encoder's
+// memo of each code's last step), then noise (short strings), then the
+// pattern again, so the encoder changes its way of looking up in between.
+Bytes Repeating(std::size_t n, int colors) {
+  Bytes px(n);
+  const Bytes noise = Pattern(n, colors, 9);
+  for (std::size_t i = 0; i < n; ++i)
+    px[i] = i > n / 3 && i < n / 2 ? noise[i] : static_cast<std::uint8_t>((i / 300 + (i % 300) / 9) % colors);
+  return px;
+}
+
 TEST(LZW, CodesAreThoseOfTheHashTableEncoder) {
   int crowdedClears = 0;
   const Bytes crowded = CrowdedPixels(crowdedClears);
@@ -475,6 +486,7 @@ TEST(LZW, CodesAreThoseOfTheHashTableEncoder) {
       {"noise, 256 colours", 300, 200, 256, Pattern(60000, 256, 5)},
       {"noise, 5 colours", 300, 200, 5, Pattern(60000, 5, 6)},
       {"one pixel", 1, 1, 2, {1}},
+      {"long repeating strings, then noise", 300, 200, 16, Repeating(60000, 16)},
       {"crowded onto one class of slots", 300, 200, 8, crowded},
   };
   for (const Case& c : cases) {
