@@ -28,6 +28,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -110,11 +111,18 @@ double Median(std::vector<double> t) {
   return t[t.size() / 2];
 }
 
+// Processor time of this thread for one run of `work`: the machine is
+// shared, and every decoder runs on this one thread.
 template <class F>
 double Seconds(F&& work) {
-  auto a = Clock::now();
+  auto now = [] {
+    timespec t;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+  };
+  const double a = now();
   work();
-  return std::chrono::duration<double>(Clock::now() - a).count();
+  return now() - a;
 }
 
 long ResidentKB() {
@@ -298,7 +306,8 @@ int main() {
   std::string cmd = std::string("sh ") + BENCH_MAKE_INPUTS + " " + BENCH_DATA_DIR;
   if (std::system(cmd.c_str()) != 0) std::printf("could not generate the large inputs (ImageMagick missing?)\n");
 
-  std::printf("bench_gif: medians of interleaved rounds; ratio = their time / our time (>= 1.0: we are at least as fast)\n");
+  std::printf("bench_gif: medians of interleaved rounds (thread CPU time); ratio = their time / our time (>= 1.0: we are at"
+              " least as fast)\n");
   if (!corpus.empty()) {
     std::vector<const Bytes*> all;
     for (const Bytes& b : corpus) all.push_back(&b);
@@ -319,7 +328,8 @@ int main() {
   }
 
   std::printf("\nwhole processes: gifkit info FILE against giflib_info FILE (DGifOpenFileName + DGifSlurp),"
-              " medians of 15 interleaved runs; ratio = giflib time / gifkit time (target >= 2.0)\n");
+              " medians of 15 interleaved runs; ratio = giflib time / gifkit time (target >= 2.0), of wall-clock time and of"
+              " processor time (user + system, the steadier one on a shared machine)\n");
   for (const auto& in : big) {
     fs::path p = fs::path(BENCH_DATA_DIR) / in.name;
     if (fs::exists(p)) ReportProcesses(p, 15);
