@@ -237,7 +237,8 @@ protected:
   // sort flag and sorts the entries by how many pixels use them, most used
   // first (equal counts keep their order). When that changes the order,
   // every frame using the table is remapped (MapImages), the entries are
-  // reordered and cut after the last used one, and Changed is called.
+  // reordered and cut after the last used one (and KeptEntry), and Changed
+  // is called.
   // Returns true.
   bool DoOptimize();
   // One count per entry (Index = the entry) over the pixels of every frame
@@ -246,9 +247,9 @@ protected:
   // Rewrites the pixels (and transparent indices) of every frame using this
   // table through old index -> map[old index].
   virtual void MapImages(const std::vector<int>& map) = 0;
-  // How many entries a sort must keep whatever their use, given the old ->
-  // new map (the global table keeps its background colour).
-  virtual int KeptCount(const std::vector<int>&) const { return 0; }
+  // The entry a sort keeps even when no pixel uses it (the global table's
+  // background colour), or -1.
+  virtual int KeptEntry() const { return -1; }
 
 private:
   std::vector<TGIFColor> FColors;
@@ -269,7 +270,7 @@ public:
 protected:
   std::vector<TUsageCount> BuildHistogram() const override;
   void MapImages(const std::vector<int>& map) override;
-  int KeptCount(const std::vector<int>& map) const override;
+  int KeptEntry() const override;
 
 private:
   TGIFHeader* FHeader;

@@ -29,7 +29,8 @@ void MapFrame(TGIFSubImage& frame, const std::vector<int>& map) {
   }
   // The table still has its old size here, so the setter cannot warn.
   TGIFGraphicControlExtension* gce = frame.GraphicControlExtension();
-  if (gce && gce->GetTransparent()) gce->SetTransparentColorIndex(table[gce->GetTransparentColorIndex()]);
+  if (gce && gce->GetTransparent() && gce->GetTransparentColorIndex() < static_cast<int>(map.size()))
+    gce->SetTransparentColorIndex(table[gce->GetTransparentColorIndex()]);
   frame.FreeBitmap();
   frame.FreeMask();
 }
@@ -44,21 +45,24 @@ bool TGIFColorMap::DoOptimize() {
   for (int i = 0; i < FCount; ++i) histogram[static_cast<std::size_t>(i)].Index = i;
   std::stable_sort(histogram.begin(), histogram.end(),
                    [](const TUsageCount& a, const TUsageCount& b) { return a.Count > b.Count; });
+  auto firstUnused = std::find_if(histogram.begin(), histogram.end(), [](const TUsageCount& u) { return u.Count == 0; });
+  // An entry that must stay moves to the front of the unused ones.
+  const int kept = KeptEntry();
+  auto keep = std::find_if(firstUnused, histogram.end(), [kept](const TUsageCount& u) { return u.Index == kept; });
+  if (keep != histogram.end()) std::rotate(firstUnused, keep, keep + 1);
+  const int count = static_cast<int>(firstUnused - histogram.begin()) + (keep != histogram.end() ? 1 : 0);
+
   bool same = true;
   for (int i = 0; i < FCount && same; ++i) same = histogram[static_cast<std::size_t>(i)].Index == i;
   if (same) return true;
-
   std::vector<int> map(static_cast<std::size_t>(FCount));
   for (int i = 0; i < FCount; ++i) map[static_cast<std::size_t>(histogram[static_cast<std::size_t>(i)].Index)] = i;
   MapImages(map);
   std::vector<TGIFColor> sorted(FColors.size());
-  int used = 0;
-  for (int i = 0; i < FCount; ++i) {
+  for (int i = 0; i < FCount; ++i)
     sorted[static_cast<std::size_t>(i)] = FColors[static_cast<std::size_t>(histogram[static_cast<std::size_t>(i)].Index)];
-    if (histogram[static_cast<std::size_t>(i)].Count > 0) used = i + 1;
-  }
   FColors.swap(sorted);
-  FCount = std::min(FCount, std::max(used, KeptCount(map)));
+  FCount = count;
   Changed();
   return true;
 }
@@ -89,10 +93,7 @@ void TGIFGlobalColorMap::MapImages(const std::vector<int>& map) {
 }
 
 // The background colour keeps its entry even when no pixel uses it.
-int TGIFGlobalColorMap::KeptCount(const std::vector<int>& map) const {
-  const int background = FHeader->GetBackgroundColorIndex();
-  return background < static_cast<int>(map.size()) ? map[static_cast<std::size_t>(background)] + 1 : 0;
-}
+int TGIFGlobalColorMap::KeptEntry() const { return FHeader->GetBackgroundColorIndex(); }
 
 // --- a local table: its own frame -------------------------------------------
 

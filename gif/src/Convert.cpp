@@ -141,7 +141,7 @@ void AssignOtherGraphic(TGIFSubImage& frame, const TGraphic& graphic) {
   TBitmap bitmap;
   try {
     bitmap.Assign(&graphic);
-  } catch (const EConvertError&) {
+  } catch (const Exception&) {
     bitmap.SetPixelFormat(pf24bit);
     bitmap.SetSize(graphic.GetWidth(), graphic.GetHeight());
     bitmap.Canvas().Draw(0, 0, const_cast<TGraphic&>(graphic));
