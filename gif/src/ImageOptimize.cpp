@@ -139,7 +139,8 @@ void CleanupExtensions(TGIFImage& image, TOptimizeProgress& progress) {
       auto* gce = dynamic_cast<TGIFGraphicControlExtension*>(x);
       if (drop || (gce && gce == f.GraphicControlExtension() && SaysNothing(*gce, single))) list.Delete(e);
     }
-    if (f.GetEmpty() && list.Count() == 0) frames.Delete(i);
+    // The last frame stays: an image without frames cannot be written.
+    if (f.GetEmpty() && list.Count() == 0 && frames.Count() > 1) frames.Delete(i);
     progress.Step();
   }
 }

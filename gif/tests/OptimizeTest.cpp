@@ -310,6 +310,14 @@ void OptimizeAll(TGIFImage& image) {
   if (ShownColorCount(image) <= 256) image.OptimizeColorMap();
 }
 
+// Writes `image` and reads it into `back`.
+bool Reload(TGIFImage& image, TGIFImage& back) {
+  TMemoryStream s;
+  image.SaveToStream(s);
+  const auto* p = static_cast<const std::uint8_t*>(s.Memory());
+  return LoadInto(back, Bytes(p, p + s.Size())).Ok;
+}
+
 // A sprite moving over a still background, with a blinking overlay that
 // clears to the background and one that restores what was under it.
 void MakeAnimation(TGIFImage& image, int frames, unsigned seed) {
@@ -346,12 +354,8 @@ TEST(OptimizeShown, GeneratedAnimationsShowTheSamePixels) {
     EXPECT_EQ(CompareShown(before, image), "");
     image.OptimizeColorMap();  // 32 greys and black: nothing lost
     EXPECT_EQ(CompareShown(before, image), "");
-    TMemoryStream s;
-    image.SaveToStream(s);
     TGIFImage back;
-    ASSERT_TRUE(LoadInto(back, Bytes(static_cast<const std::uint8_t*>(s.Memory()),
-                                     static_cast<const std::uint8_t*>(s.Memory()) + s.Size()))
-                    .Ok);
+    ASSERT_TRUE(Reload(image, back));
     EXPECT_EQ(CompareShown(before, back), "");
   }
 }
@@ -371,16 +375,34 @@ TEST(OptimizeShown, CorpusImagesShowTheSamePixels) {
     before.Assign(&image);
     OptimizeAll(image);
     ASSERT_EQ(CompareShown(before, image), "");
-    TMemoryStream s;
-    image.SaveToStream(s);
     TGIFImage back;
-    ASSERT_TRUE(LoadInto(back, Bytes(static_cast<const std::uint8_t*>(s.Memory()),
-                                     static_cast<const std::uint8_t*>(s.Memory()) + s.Size()))
-                    .Ok);
+    ASSERT_TRUE(Reload(image, back));
     ASSERT_EQ(CompareShown(before, back), "");
     ++checked;
   }
   EXPECT_GT(checked, 40);
+}
+
+// Inputs the fuzzer once broke: optimised, they show the same and can be
+// written and read back (a frame of extensions alone was once deleted with
+// the image's only other frames).
+TEST(OptimizeShown, FuzzFoundFiles) {
+  const std::vector<std::string> files = ListGIFs(OPTIMIZE_DATA_DIR);
+  ASSERT_FALSE(files.empty());
+  for (const std::string& path : files) {
+    SCOPED_TRACE(path);
+    TGIFImage image;
+    ASSERT_TRUE(LoadInto(image, ReadFileBytes(path)).Ok);
+    TGIFImage before;
+    before.Assign(&image);
+    OptimizeAll(image);
+    EXPECT_EQ(CompareShown(before, image), "");
+    TGIFImage plain, back;
+    ASSERT_TRUE(Reload(before, plain));
+    ASSERT_TRUE(Reload(image, back));
+    // Only where the image's own stream form shows the same.
+    if (CompareShown(before, plain).empty()) EXPECT_EQ(CompareShown(before, back), "");
+  }
 }
 
 TEST(WriteData, OptimisesFirstWhenAsked) {
