@@ -16,11 +16,15 @@ const TGIFOptimizeOptions kAll = {ooCrop, ooMerge, ooCleanup, ooColorMap};
 
 // Frame settings for MakeFrame.
 struct TFrameSpec {
-  int Left = 0, Top = 0, Width = 0, Height = 0;
-  std::vector<std::uint8_t> Pixels;
-  int Transparent = -1;
-  int Disposal = dmNone;
-  int Delay = 0;
+  TFrameSpec(int left, int top, int width, int height, Bytes pixels, int transparent = -1, int disposal = dmNone,
+             int delay = 0, std::vector<TGIFColor> local = {})
+      : Left(left), Top(top), Width(width), Height(height), Pixels(std::move(pixels)), Transparent(transparent),
+        Disposal(disposal), Delay(delay), Local(std::move(local)) {}
+  int Left, Top, Width, Height;
+  Bytes Pixels;
+  int Transparent;
+  int Disposal;
+  int Delay;
   std::vector<TGIFColor> Local;  // empty: the global table
 };
 
@@ -384,8 +388,8 @@ TEST(OptimizeShown, CorpusImagesShowTheSamePixels) {
 }
 
 // Inputs the fuzzer once broke: optimised, they show the same and can be
-// written and read back (a frame of extensions alone was once deleted with
-// the image's only other frames).
+// written and read back (an image whose one frame was empty once lost it
+// and could no longer be written).
 TEST(OptimizeShown, FuzzFoundFiles) {
   const std::vector<std::string> files = ListGIFs(OPTIMIZE_DATA_DIR);
   ASSERT_FALSE(files.empty());
@@ -401,7 +405,9 @@ TEST(OptimizeShown, FuzzFoundFiles) {
     ASSERT_TRUE(Reload(before, plain));
     ASSERT_TRUE(Reload(image, back));
     // Only where the image's own stream form shows the same.
-    if (CompareShown(before, plain).empty()) EXPECT_EQ(CompareShown(before, back), "");
+    if (CompareShown(before, plain).empty()) {
+      EXPECT_EQ(CompareShown(before, back), "");
+    }
   }
 }
 
