@@ -1,9 +1,10 @@
-// Any bytes that load as a GIF: Optimize with every option (and one global
-// table when the colours fit) keeps every pixel of every composed frame,
-// and the result writes and reads back showing the same (where the
-// unoptimised image does).
+// Any bytes that load as a GIF: `gifkit optimize` (every option of
+// Optimize, and one global table when the colours fit) keeps every pixel of
+// every composed frame, and the result writes and reads back showing the
+// same (where the unoptimised image does).
 #include "gif/GIFImage.h"
 #include "gif/tests/Compose.h"
+#include "OptimizeCommand.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -48,12 +49,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   TGIFImage before;
   before.Assign(&image);
-  image.Optimize({ooCrop, ooMerge, ooCleanup, ooColorMap}, rmNone, dmNearest, 8);
+  OptimizeImage(image, TOptimizeSettings());
   Check(before, image, "optimize");
-  if (ShownColorCount(image) <= 256) {
-    image.OptimizeColorMap();
-    Check(before, image, "one global table");
-  }
   // Only for images whose own stream form shows what they show (a frame of
   // extensions alone, for one, gives them to the next frame when written).
   TGIFImage plain, back;

@@ -51,34 +51,6 @@ bool HasPixelsPastTable(const TGIFImage& image) {
   return false;
 }
 
-int ShownColorCount(const TGIFImage& image) {
-  std::vector<bool> seen(1 << 24);
-  int count = 0;
-  bool transparency = false;
-  for (int i = 0; i < image.Images()->Count(); ++i) {
-    const TGIFSubImage& f = *(*image.Images())[i];
-    if (f.GetEmpty()) continue;
-    const TGIFGraphicControlExtension* gce = f.GraphicControlExtension();
-    const int transparent = f.Transparent() && gce ? gce->GetTransparentColorIndex() : -1;
-    TGIFColorMap* map = f.GetActiveColorMap();
-    for (std::size_t p = 0; p < f.DataSize(); ++p) {
-      const int index = f.Data()[p];
-      if (index == transparent) {
-        transparency = true;
-        continue;
-      }
-      if (index >= map->Count()) continue;
-      const TGIFColor c = map->GetGIFColor(index);
-      const std::size_t key = std::size_t(c.Red) << 16 | std::size_t(c.Green) << 8 | c.Blue;
-      if (!seen[key]) {
-        seen[key] = true;
-        ++count;
-      }
-    }
-  }
-  return count + (transparency ? 1 : 0);
-}
-
 std::string CompareShown(const TGIFImage& before, const TGIFImage& after) {
   if (before.GetWidth() != after.GetWidth() || before.GetHeight() != after.GetHeight()) return "screen size";
   TComposer a(before), b(after);

@@ -36,10 +36,6 @@ private:
 // shows is not defined, so comparisons skip these images).
 bool HasPixelsPastTable(const TGIFImage& image);
 
-// The distinct colours the frames' opaque pixels show, plus one when any
-// transparent pixel is drawn: whether one table of 256 can hold them all.
-int ShownColorCount(const TGIFImage& image);
-
 // "" when `after` shows what `before` shows: the same screens in the same
 // order, where `before` may have frames more that change nothing (their
 // screen is the one shown before them) or draw nothing for no time, and the

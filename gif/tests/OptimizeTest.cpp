@@ -3,6 +3,7 @@
 // animation shows the same pixels as before.
 #include "Compose.h"
 #include "Fixtures.h"
+#include "OptimizeCommand.h"
 
 #include <gtest/gtest.h>
 
@@ -11,8 +12,6 @@
 namespace {
 
 using namespace GIFImageMessages;
-
-const TGIFOptimizeOptions kAll = {ooCrop, ooMerge, ooCleanup, ooColorMap};
 
 // Frame settings for MakeFrame.
 struct TFrameSpec {
@@ -309,10 +308,7 @@ TEST(OptimizeColorMap, EqualColoursFoldAndUnusedTransparencyGoes) {
 
 // Optimise as gifkit does: every option, then one global table when the
 // colours fit.
-void OptimizeAll(TGIFImage& image) {
-  image.Optimize(kAll, rmNone, dmNearest, 8);
-  if (ShownColorCount(image) <= 256) image.OptimizeColorMap();
-}
+void OptimizeAll(TGIFImage& image) { OptimizeImage(image, TOptimizeSettings()); }
 
 // Writes `image` and reads it into `back`.
 bool Reload(TGIFImage& image, TGIFImage& back) {
