@@ -309,7 +309,11 @@ void TBitmap::Draw(TCanvas& canvas, const TRect& rect) {
 
 void TBitmap::Assign(const TPersistent* source) {
   auto* b = dynamic_cast<const TBitmap*>(source);
-  if (!b) return TGraphic::Assign(source);
+  if (!b) {
+    // Drawing does not change a graphic, though Draw is not const.
+    if (auto* g = dynamic_cast<const TGraphic*>(source)) return AssignGraphic(const_cast<TGraphic&>(*g));
+    return TGraphic::Assign(source);
+  }
   if (b == this) return;
   Reallocate(0, 0, b->FPixelFormat, b->FPalette);
   Reallocate(b->FWidth, b->FHeight, b->FPixelFormat, b->FPalette);
@@ -317,6 +321,25 @@ void TBitmap::Assign(const TPersistent* source) {
   FTransparentColor = b->FTransparentColor;
   FTransparentMode = b->FTransparentMode;
   SetTransparent(b->Transparent());
+  Changed(this);
+}
+
+void TBitmap::AssignGraphic(TGraphic& graphic) {
+  Reallocate(0, 0, pf24bit, {});
+  SetTransparent(false);
+  FTransparentColor = clDefault;
+  FTransparentMode = tmAuto;
+  if (!graphic.GetEmpty()) {
+    Reallocate(graphic.GetWidth(), graphic.GetHeight(), pf24bit, {});
+    TCanvas& canvas = Canvas();
+    TBrush saved;
+    saved.Assign(&canvas.Brush());
+    canvas.Brush().SetStyle(bsSolid);
+    canvas.Brush().SetColor(clWhite);
+    canvas.FillRect(Rect(0, 0, FWidth, FHeight));
+    canvas.Brush().Assign(&saved);
+    graphic.Draw(canvas, Rect(0, 0, FWidth, FHeight));
+  }
   Changed(this);
 }
 

@@ -84,6 +84,11 @@ public:
   // The platform handle of the pixel block (HBITMAP on Windows), 0 if none.
   std::uintptr_t Handle() const;
 
+  // From a bitmap: a copy of its pixels, format and palette. From any other
+  // graphic: the graphic drawn at its own size on a 24-bit bitmap filled
+  // with white first (so what it leaves unpainted, such as an icon's
+  // transparent pixels, is white); an empty graphic gives an empty bitmap.
+  // Errors of the graphic's Draw propagate, leaving the white bitmap.
   void Assign(const TPersistent* source) override;
   // The BMP file form: file header, info header (40 bytes), colour table,
   // rows bottom-up. LoadFromStream reads BI_RGB at every bit depth above,
@@ -107,6 +112,7 @@ private:
   // the overlapping pixels of `old` into it when given.
   void Reallocate(int width, int height, TPixelFormat format, TPaletteHandle palette);
   void SurfaceChanging();
+  void AssignGraphic(TGraphic& graphic);
   int FWidth = 0, FHeight = 0;
   TPixelFormat FPixelFormat = pf24bit;
   TPaletteHandle FPalette;

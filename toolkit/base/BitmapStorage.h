@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "toolkit/base/Graphics.h"
+#include "toolkit/base/Bitmap.h"
 
 class TBitmap;
 class TCanvas;
@@ -36,3 +36,11 @@ void PutPixelRaw(std::uint8_t* row, int x, int bits, std::uint32_t value);
 // for palette formats) and back.
 std::uint32_t EncodeColor(const TBitmap& bitmap, TColor color);
 TColor DecodeRaw(const TBitmap& bitmap, std::uint32_t raw);
+
+// The pixel format of a device-independent bitmap's bit depth (16 is
+// 5-5-5); raises EInvalidGraphic "Invalid stream format" for any other.
+TPixelFormat DibPixelFormat(int bits);
+// A DIB colour table (blue, green, red, 0 per entry) as a palette, and the
+// first `count` entries of a palette written as one.
+TPaletteHandle ReadDibColorTable(const std::uint8_t* table, std::size_t count);
+void WriteDibColorTable(TStream& stream, const TPaletteData& palette, std::size_t count);

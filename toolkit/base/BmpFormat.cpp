@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "toolkit/base/Bitmap.h"
+#include "toolkit/base/BitmapStorage.h"
+#include "toolkit/base/ByteOrder.h"
 
 namespace {
 
@@ -13,31 +15,7 @@ constexpr std::uint32_t kInfoHeaderSize = 40;  // BITMAPINFOHEADER
 constexpr std::uint32_t kBiRgb = 0, kBiBitfields = 3;
 constexpr int kMaxSide = 65535;  // as the stored form allows
 
-std::uint32_t Get32(const std::uint8_t* p) {
-  return static_cast<std::uint32_t>(p[0] | (p[1] << 8) | (p[2] << 16)) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
-std::uint16_t Get16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
-void Put32(std::uint8_t* p, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
-void Put16(std::uint8_t* p, std::uint16_t v) {
-  p[0] = static_cast<std::uint8_t>(v);
-  p[1] = static_cast<std::uint8_t>(v >> 8);
-}
-
 [[noreturn]] void Invalid() { throw EInvalidGraphic(SInvalidImage); }
-
-TPixelFormat FormatForBits(int bits) {
-  switch (bits) {
-    case 1: return pf1bit;
-    case 4: return pf4bit;
-    case 8: return pf8bit;
-    case 16: return pf15bit;
-    case 24: return pf24bit;
-    case 32: return pf32bit;
-    default: Invalid();
-  }
-}
 
 // BI_BITFIELDS is read only with the masks of the plain layouts (5-5-5 for
 // 16 bits, 8-8-8 for 32), which is what writers put there in practice.
@@ -49,6 +27,32 @@ void CheckMasks(const std::uint8_t* masks, int bits) {
 }
 
 }  // namespace
+
+TPaletteHandle ReadDibColorTable(const std::uint8_t* table, std::size_t count) {
+  auto p = std::make_shared<TPaletteData>();
+  for (std::size_t i = 0; i < count; ++i) p->Entries.push_back({table[4 * i + 2], table[4 * i + 1], table[4 * i], 0});
+  return p;
+}
+
+void WriteDibColorTable(TStream& s, const TPaletteData& palette, std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i) {
+    const TPaletteEntry& e = palette.Entries[i];
+    std::uint8_t quad[4] = {e.Blue, e.Green, e.Red, 0};
+    s.WriteBuffer(quad, 4);
+  }
+}
+
+TPixelFormat DibPixelFormat(int bits) {
+  switch (bits) {
+    case 1: return pf1bit;
+    case 4: return pf4bit;
+    case 8: return pf8bit;
+    case 16: return pf15bit;
+    case 24: return pf24bit;
+    case 32: return pf32bit;
+    default: Invalid();
+  }
+}
 
 //  file header (14 bytes)         info header (40 bytes and more)
 //  0  "BM"                          0  header size     20 image size
@@ -78,7 +82,7 @@ void TBitmap::LoadFromStream(TStream& s) {
   height = topDown ? -height : height;
   // An empty bitmap is saved with a zero side and reads back empty.
   if (Get16(info + 12) != 1 || width < 0 || width > kMaxSide || height > kMaxSide) Invalid();
-  TPixelFormat format = FormatForBits(bits);
+  TPixelFormat format = DibPixelFormat(bits);
   if (compression != kBiRgb && !(compression == kBiBitfields && (bits == 16 || bits == 32))) Invalid();
 
   std::vector<std::uint8_t> extra(infoSize - kInfoHeaderSize + (compression == kBiBitfields && infoSize == kInfoHeaderSize ? 12 : 0));
@@ -98,10 +102,7 @@ void TBitmap::LoadFromStream(TStream& s) {
     std::vector<std::uint8_t> table(count * 4);
     if (available < static_cast<std::int64_t>(sizeof head + extra.size() + table.size())) Invalid();
     s.ReadBuffer(table.data(), table.size());
-    auto p = std::make_shared<TPaletteData>();
-    for (std::uint32_t i = 0; i < count; ++i)
-      p->Entries.push_back({table[4 * i + 2], table[4 * i + 1], table[4 * i], 0});
-    palette = p;
+    palette = ReadDibColorTable(table.data(), count);
   }
 
   std::int64_t offset = Get32(head + 10);
@@ -140,10 +141,6 @@ void TBitmap::SaveToStream(TStream& s) {
   Put32(info + 28, 3780);
   Put32(info + 32, colors);
   s.WriteBuffer(head, sizeof head);
-  for (std::uint32_t i = 0; i < colors; ++i) {
-    const TPaletteEntry& e = FPalette->Entries[i];
-    std::uint8_t quad[4] = {e.Blue, e.Green, e.Red, 0};
-    s.WriteBuffer(quad, 4);
-  }
+  if (colors) WriteDibColorTable(s, *FPalette, colors);
   for (int y = FHeight - 1; y >= 0; --y) s.WriteBuffer(ScanLine(y), static_cast<std::size_t>(RowBytes()));
 }

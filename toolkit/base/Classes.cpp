@@ -24,6 +24,8 @@ std::string FormatMessage1(const char* format, const std::string& arg) {
   return s;
 }
 
+void Abort() { throw EAbort("Operation aborted"); }
+
 // --- TPersistent -----------------------------------------------------------
 
 void TPersistent::Assign(const TPersistent* source) {

@@ -34,6 +34,13 @@ class EFCreateError : public EStreamError { using EStreamError::EStreamError; };
 class EConvertError : public Exception { using Exception::Exception; };
 class EInvalidGraphic : public Exception { using Exception::Exception; };
 class EOutOfMemory : public Exception { using Exception::Exception; };
+// The silent error: it unwinds like any other, but the application's error
+// handler ignores it instead of showing the error box, so a handler can
+// stop an operation that has already told the user why.
+class EAbort : public Exception { using Exception::Exception; };
+
+// Raises EAbort "Operation aborted".
+[[noreturn]] void Abort();
 
 // Fixed toolkit texts.
 extern const char* const SReadError;          // "Stream read error"

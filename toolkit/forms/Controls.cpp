@@ -1,5 +1,7 @@
 #include "toolkit/forms/Controls.h"
 
+#include "toolkit/base/Icon.h"
+#include "toolkit/base/Metafile.h"
 #include "toolkit/forms/Properties.h"
 #include "toolkit/forms/StdCtrls.h"
 
@@ -78,12 +80,14 @@ std::map<std::string, TComponentFactory>& Classes() {
   return classes;
 }
 
-// The toolkit's own bitmap is a stored picture class too.
+// The toolkit's own bitmap, icon and metafile are stored picture classes too.
 void RegisterBitmapClass() {
   static const TGraphicClass bitmapClass{"TBitmap", [] { return static_cast<TGraphic*>(new TBitmap); }};
   static bool done = false;
   if (!done && !TPicture::FindByName("TBitmap")) TPicture::RegisterClipboardFormat(CF_BITMAP_FORMAT, &bitmapClass);
   done = true;
+  RegisterIconFormat();
+  RegisterMetafileFormat();
 }
 
 void RegisterStandardClasses() {

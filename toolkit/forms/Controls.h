@@ -295,6 +295,8 @@ public:
   const std::optional<std::vector<TRect>>& WindowRegion() const { return FWindowRegion; }
   TPosition Position() const { return FPosition; }
   bool Scaled() const { return FScaled; }
+  // Stored only: forms are laid out at 96 pixels per inch whatever it says.
+  void SetScaled(bool v) { FScaled = v; }
   bool ShowHint() const { return FShowHint; }
   // Every control on the form, containers before what they hold.
   const std::vector<TControl*>& Controls() const { return FControls; }

@@ -38,9 +38,21 @@ bool RegisterWindowClass(const char* name, WNDPROC proc, UINT style) {
   return RegisterClassExA(&wc) != 0;
 }
 
+// Whether the error being handled is the silent EAbort (inside a catch block).
+bool HandlingAbort() {
+  try {
+    throw;
+  } catch (const EAbort&) {
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
 // The standard error box for the error being handled (inside a catch block).
 void ShowCurrentException() {
   try {
+    if (HandlingAbort()) return;
     if (Application) {
       Application->HandleException();
       return;
@@ -628,11 +640,13 @@ int TApplication::MessageBox(const std::string& text, const std::string& caption
 }
 
 void TApplication::ShowException(const Exception& e) {
+  if (dynamic_cast<const EAbort*>(&e)) return;
   MessageBox(ErrorBoxText(e.Message), FTitle, MB_OK | MB_ICONSTOP);
 }
 
 void TApplication::HandleException() {
   try {
+    if (HandlingAbort()) return;
     MessageBox(ErrorBoxText(CurrentExceptionMessage()), FTitle, MB_OK | MB_ICONSTOP);
   } catch (...) {
   }

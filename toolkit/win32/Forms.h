@@ -140,10 +140,11 @@ public:
 
   int MessageBox(const std::string& text, const std::string& caption, UINT flags);
   // The standard error box: ErrorBoxText(message), captioned with the
-  // title, OK and the stop icon.
+  // title, OK and the stop icon. Nothing for an EAbort.
   void ShowException(const Exception& e);
   // The standard error box for the error being handled, whatever its type
-  // (CurrentExceptionMessage); call inside a catch block. Never throws.
+  // (CurrentExceptionMessage); call inside a catch block. An EAbort is
+  // ignored without a box. Never throws.
   void HandleException();
 
   // Hints: shown HintPause ms after the pointer comes to rest on a control

@@ -198,6 +198,40 @@ TEST(ErrorBox, WindowProceduresShowAnyError) {
   }
 }
 
+// EAbort through every way an error reaches the box shows nothing: the
+// first box the closer sees is the one of the ordinary error raised after
+// them.
+TEST(ErrorBox, AbortIsIgnoredSilently) {
+  TApplication app;
+  app.SetTitle("Abort test");
+  app.Initialize();
+  TBoxCloser closer("Abort test");
+  auto* form = new TPlainForm(&app);
+  auto* button = new TSpeedButton(form);
+  button->SetParent(form);
+  button->SetBounds(0, 0, 20, 20);
+  int clicks = 0;
+  button->OnClick = [&](TObject*) {
+    if (++clicks == 1) Abort();
+    throw std::runtime_error("after the abort");
+  };
+  form->Show();
+  auto click = [&] {
+    SendMessageA(form->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+    SendMessageA(form->Handle(), WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+  };
+  click();
+  try {
+    Abort();
+  } catch (...) {
+    app.HandleException();
+  }
+  app.ShowException(EAbort("quiet"));
+  EXPECT_EQ(clicks, 1);
+  click();
+  EXPECT_EQ(closer.Wait(), "after the abort.");
+}
+
 TEST(Forms, FreedMainFormIsForgotten) {
   TApplication app;
   app.Initialize();
