@@ -4,6 +4,8 @@
 
 #include "toolkit/base/Bitmap.h"
 #include "toolkit/base/Canvas.h"
+#include "toolkit/base/Icon.h"
+#include "toolkit/base/Metafile.h"
 
 #include <algorithm>
 #include <cstring>
@@ -133,20 +135,56 @@ void AssignBitmap(TGIFSubImage& frame, const TBitmap& source) {
   if (source.Transparent()) frame.ApplyMask(*source.CreateMask(source.TransparentColor()));
 }
 
-// Another graphic through a 24-bit bitmap: the toolkit's conversion, or
-// the graphic drawn on it.
+// A graphic on a 24-bit bitmap of its size: drawn at (0, 0) over
+// `background` first, else by the toolkit's conversion; or the other way
+// round.
+std::unique_ptr<TBitmap> Rasterise(const TGraphic& graphic, TColor background, bool drawFirst) {
+  auto bitmap = std::make_unique<TBitmap>();
+  const auto draw = [&] {
+    bitmap->SetPixelFormat(pf24bit);
+    bitmap->SetSize(graphic.GetWidth(), graphic.GetHeight());
+    bitmap->Canvas().Brush().SetColor(background);
+    bitmap->Canvas().FillRect(Rect(0, 0, graphic.GetWidth(), graphic.GetHeight()));
+    bitmap->Canvas().Draw(0, 0, const_cast<TGraphic&>(graphic));
+  };
+  const auto convert = [&] { bitmap->Assign(&graphic); };
+  try {
+    drawFirst ? draw() : convert();
+  } catch (const Exception&) {
+    drawFirst ? convert() : draw();
+  }
+  return bitmap;
+}
+
+// The pixels a metafile leaves alone: those that differ when it is played
+// over white and over black.
+std::unique_ptr<TBitmap> MetafileMask(const TMetafile& metafile) {
+  std::unique_ptr<TBitmap> white = Rasterise(metafile, clWhite, true);
+  std::unique_ptr<TBitmap> black = Rasterise(metafile, clBlack, true);
+  auto mask = std::make_unique<TBitmap>();
+  mask->SetPixelFormat(pf8bit);
+  mask->SetSize(white->GetWidth(), white->GetHeight());
+  for (int y = 0; y < white->GetHeight(); ++y) {
+    const std::uint8_t* a = white->ScanLine(y);
+    const std::uint8_t* b = black->ScanLine(y);
+    std::uint8_t* m = mask->ScanLine(y);
+    for (int x = 0; x < white->GetWidth(); ++x)
+      m[x] = (a[3 * x] ^ b[3 * x]) | (a[3 * x + 1] ^ b[3 * x + 1]) | (a[3 * x + 2] ^ b[3 * x + 2]);
+  }
+  return mask;
+}
+
+// Icons and metafiles are drawn (over black, which an icon's transparent
+// pixels keep), other graphics converted; then the icon's own mask, or the
+// one derived from the metafile, marks the transparent pixels.
 void AssignOtherGraphic(TGIFSubImage& frame, const TGraphic& graphic) {
   if (graphic.GetEmpty()) return;
   frame.Clear();
-  TBitmap bitmap;
-  try {
-    bitmap.Assign(&graphic);
-  } catch (const Exception&) {
-    bitmap.SetPixelFormat(pf24bit);
-    bitmap.SetSize(graphic.GetWidth(), graphic.GetHeight());
-    bitmap.Canvas().Draw(0, 0, const_cast<TGraphic&>(graphic));
-  }
-  AssignBitmap(frame, bitmap);
+  auto* icon = dynamic_cast<const TIcon*>(&graphic);
+  auto* metafile = dynamic_cast<const TMetafile*>(&graphic);
+  AssignBitmap(frame, *Rasterise(graphic, clBlack, icon || metafile));
+  if (icon) frame.ApplyMask(icon->Mask());
+  if (metafile) frame.ApplyMask(*MetafileMask(*metafile));
 }
 
 }  // namespace

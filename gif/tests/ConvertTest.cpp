@@ -6,6 +6,8 @@
 
 #include "toolkit/base/Bitmap.h"
 #include "toolkit/base/Canvas.h"
+#include "toolkit/base/Icon.h"
+#include "toolkit/base/Metafile.h"
 
 #include <random>
 
@@ -192,6 +194,80 @@ TEST(ConvertGraphic, OtherGraphicsAreDrawnAndPicturesGiveTheirGraphic) {
   gif.Assign(bitmap.get());
   ASSERT_EQ(gif.Images()->Count(), 1);
   EXPECT_EQ(gif.GetWidth(), 3);
+}
+
+TEST(ConvertGraphic, IconsKeepTheirMaskAsTransparency) {
+  const TColor red = RGBColor(255, 0, 0), green = RGBColor(0, 255, 0);
+  auto colors = ColorBitmap(4, 2, {red, green, red, clBlack});
+  TBitmap mask;
+  mask.SetMonochrome(true);
+  mask.SetSize(4, 2);
+  mask.SetPixelColor(3, 0, clWhite);  // over a black image pixel: see-through
+  mask.SetPixelColor(3, 1, clWhite);
+  TIcon icon;
+  icon.SetImages(*colors, mask);
+  TGIFImage image;
+  image.SetColorReduction(rmNone);
+  TGIFSubImage frame(&image);
+  frame.Assign(&icon);
+  ASSERT_EQ(frame.Width(), 4);
+  ASSERT_TRUE(frame.Transparent());
+  const int t = frame.GraphicControlExtension()->GetTransparentColorIndex();
+  for (int i = 0; i < 8; ++i) {
+    const int x = i % 4, y = i / 4;
+    if (x == 3) {
+      EXPECT_EQ(frame.GetPixel(x, y), t) << i;
+      continue;
+    }
+    EXPECT_NE(frame.GetPixel(x, y), t) << i;
+    EXPECT_EQ(TGIFColorMap::RGB2Color(frame.ColorMap()->GetGIFColor(frame.GetPixel(x, y))), colors->PixelColor(x, y));
+  }
+}
+
+// An enhanced metafile of 8 x 6 pixels (1 mm each on its reference device)
+// holding one rectangle in the default pen and brush.
+Bytes RectangleMetafile() {
+  Bytes b;
+  auto put = [&](std::initializer_list<std::int32_t> values) {
+    for (std::int32_t v : values)
+      for (int k = 0; k < 4; ++k) b.push_back(static_cast<std::uint8_t>(static_cast<std::uint32_t>(v) >> (8 * k)));
+  };
+  const std::int32_t total = 88 + 24 + 20;
+  put({1, 88, 0, 0, 7, 5, 0, 0, 800, 600, 0x464D4520, 0x10000, total, 3, 1, 0, 0, 0, 1000, 1000, 1000, 1000});
+  put({43, 24, 2, 1, 6, 5});  // rectangle (2, 1) - (6, 5)
+  put({14, 20, 0, 16, 20});   // end of file
+  return b;
+}
+
+TEST(ConvertGraphic, MetafilesLeaveWhatTheyDoNotPaintTransparent) {
+  const Bytes bytes = RectangleMetafile();
+  TMetafile metafile;
+  TReadOnlyMemoryStream s(bytes.data(), bytes.size());
+  metafile.LoadFromStream(s);
+  ASSERT_EQ(metafile.GetWidth(), 8);
+  TGIFImage image;
+  image.SetColorReduction(rmNone);
+  TGIFSubImage frame(&image);
+#ifdef _WIN32
+  frame.Assign(&metafile);
+  ASSERT_EQ(frame.Width(), 8);
+  ASSERT_EQ(frame.Height(), 6);
+  ASSERT_TRUE(frame.Transparent());
+  const int t = frame.GraphicControlExtension()->GetTransparentColorIndex();
+  EXPECT_EQ(frame.GetPixel(0, 0), t);  // outside the rectangle
+  EXPECT_EQ(frame.GetPixel(7, 0), t);
+  const int inside = frame.GetPixel(4, 3);
+  ASSERT_NE(inside, t);
+  EXPECT_EQ(frame.ColorMap()->GetGIFColor(inside), (TGIFColor{255, 255, 255}));  // the white brush
+#else
+  // Only a device context plays metafiles.
+  try {
+    frame.Assign(&metafile);
+    FAIL() << "no exception";
+  } catch (const EInvalidGraphic& e) {
+    EXPECT_STREQ(e.what(), SMetafileNoDevice);
+  }
+#endif
 }
 
 }  // namespace
