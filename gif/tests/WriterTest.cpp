@@ -740,20 +740,15 @@ TEST(Saving, TargetWriteErrorsPropagate) {
   EXPECT_EQ(enough.Bytes(), whole.Bytes());
 }
 
-TEST(Saving, OptimizeOnStreamIsRefusedUntilItExists) {
+// With GIFImageOptimizeOnStream (see the optimisation tests) it optimises
+// first.
+TEST(Saving, WriteDataIsTheStreamWithoutOptimizeOnStream) {
   auto image = MakeImage(2, 2, 2, {0, 1, 1, 0});
   TMemoryStream direct;
   image->WriteData(direct);
   TMemoryStream plain;
   image->SaveToStream(plain);
   EXPECT_EQ(direct.Bytes(), plain.Bytes());
-
-  GIFImageOptimizeOnStream = true;
-  TMemoryStream refused;
-  std::string error = ErrorOf([&] { image->WriteData(refused); });
-  GIFImageOptimizeOnStream = false;
-  EXPECT_NE(error.find("GIFImageOptimizeOnStream"), std::string::npos) << error;
-  EXPECT_EQ(refused.Size(), 0);
 }
 
 }  // namespace
