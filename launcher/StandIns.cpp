@@ -1,5 +1,7 @@
 #include "launcher/Components.h"
 
+#include "components/NOVTBackground.h"
+#include "components/NOVTHint.h"
 #include "toolkit/forms/Controls.h"
 
 namespace {
@@ -24,6 +26,6 @@ private:
 
 void RegisterLauncherComponents() {
   RegisterComponentClass("TPlasmaForm", [](TComponent* o) { return new TPlasmaFormStandIn(o); });
-  RegisterComponentClass("TNOVHint", [](TComponent* o) { return new TStandInComponent(o, "TNOVHint"); });
-  RegisterComponentClass("TNOVBackground", [](TComponent* o) { return new TStandInComponent(o, "TNOVBackground"); });
+  RegisterNOVHint();
+  RegisterNOVBackground();
 }

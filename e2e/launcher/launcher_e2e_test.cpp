@@ -203,18 +203,64 @@ TEST(LauncherEndToEnd, EveryButtonShowsItsHint)
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.button.name);
-        l.Hover(l.main(), 220, 20);  // off every button: the hint goes
-        EXPECT_TRUE(e2e::WaitUntil([&] { return e2e::TopWindows(l.process().id(), "THintWindow").empty(); },
-                                   kTimeoutMs));
-        l.Hover(l.main(), row.button.x(), row.button.y());
-        HWND hint = l.WaitForForm("THintWindow");
+        HWND hint = l.HintOf(row.button);
         ASSERT_NE(hint, nullptr) << "no hint";
         EXPECT_TRUE(e2e::WaitUntil([&] { return e2e::InternalText(hint) == row.hint; }, kTimeoutMs))
             << e2e::InternalText(hint);
-        if (row.button.name == kEnable.name) {
-            Sleep(100);
-            l.Shot(nullptr, "hint");
-        }
+        // Below and right of the pointer, the tail's tip 15 pixels under it.
+        POINT pointer;
+        GetCursorPos(&pointer);
+        RECT r;
+        GetWindowRect(hint, &r);
+        EXPECT_EQ(r.left, pointer.x);
+        EXPECT_EQ(r.top, pointer.y + 15);
+    }
+}
+
+// Where the preferred side (below, right) has no room, the bubble opens
+// to the left of the pointer and above it; its tail's tip stays by the
+// pointer: 6 pixels left of its right edge when it opens to the left, its
+// bottom 5 pixels above the pointer when it opens upwards.
+TEST(LauncherEndToEnd, HintBubbleOpensAwayFromTheScreenEdges)
+{
+    RegistryGuard guard;
+    ClassicHintColours colours;
+    Launcher l;
+    ASSERT_TRUE(l.Start());
+    const int sw = GetSystemMetrics(SM_CXSCREEN), sh = GetSystemMetrics(SM_CYSCREEN);
+    const struct {
+        const char *name;
+        int sx, sy;  // where the run button's centre goes
+        bool left, up;
+    } rows[] = {
+        {"down-right", 400, 300, false, false},
+        {"down-left", sw - 40, 300, true, false},
+        {"up-right", 400, sh - 30, false, true},
+        {"up-left", sw - 40, sh - 30, true, true},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        l.MoveMain(kRun.x(), kRun.y(), row.sx, row.sy);
+        HWND hint = l.HintOf(kRun);
+        ASSERT_NE(hint, nullptr) << "no hint";
+        POINT p;
+        GetCursorPos(&p);
+        RECT r{};
+        EXPECT_TRUE(e2e::WaitUntil(
+            [&] {
+                GetWindowRect(hint, &r);
+                bool x = row.left ? r.right == p.x + 6 : r.left == p.x;
+                bool y = row.up ? r.bottom == p.y - 5 : r.top == p.y + 15;
+                return x && y;
+            },
+            kTimeoutMs))
+            << "bubble at " << r.left << "," << r.top << "-" << r.right << "," << r.bottom << " for the pointer at "
+            << p.x << "," << p.y;
+        EXPECT_GE(r.left, 0);
+        EXPECT_LE(r.right, sw);
+        EXPECT_LE(r.bottom, sh);
+        Sleep(200);
+        l.Shot(hint, "hint-" + std::string(row.name));
     }
 }
 

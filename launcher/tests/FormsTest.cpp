@@ -6,6 +6,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "components/NOVTBackground.h"
+#include "components/NOVTHint.h"
 #include "launcher/Components.h"
 #include "toolkit/forms/Controls.h"
 
@@ -127,8 +129,25 @@ TEST(LauncherForms, MainWindow) {
   EXPECT_EQ(plasma->BoundsRect(), Rect(0, 0, 442, 331));
   EXPECT_EQ(form->ControlAt(220, 20), plasma);
   EXPECT_FALSE(plasma->ShowsHint());
-  EXPECT_NE(form->FindComponent("NOVHint1"), nullptr);
-  EXPECT_NE(form->FindComponent("NOVBackground1"), nullptr);
+
+  // The hint bubble's settings and its background fill.
+  auto* hint = dynamic_cast<TNOVHint*>(form->FindComponent("NOVHint1"));
+  auto* fill = dynamic_cast<TNOVBackground*>(form->FindComponent("NOVBackground1"));
+  ASSERT_NE(hint, nullptr);
+  ASSERT_NE(fill, nullptr);
+  EXPECT_TRUE(hint->Speechbubble());
+  EXPECT_TRUE(hint->Shadow());
+  EXPECT_EQ(hint->HintDirection(), dDownRight);
+  EXPECT_EQ(hint->HintFont().Name(), "MS Sans Serif");
+  EXPECT_EQ(hint->HintFont().Height(), -11);
+  EXPECT_EQ(hint->HintFont().Color(), clWindowText);
+  EXPECT_EQ(hint->HintPauseTime(), 600);
+  EXPECT_EQ(hint->Background(), fill);
+  EXPECT_EQ(fill->BackgroundStyle(), bGradient);
+  EXPECT_EQ(fill->Gradient().FillStyle(), DoppelFlash);
+  EXPECT_EQ(fill->Gradient().BeginColor(), clNone);
+  EXPECT_EQ(fill->Gradient().EndColor(), clInfoBk);
+  EXPECT_EQ(fill->Gradient().ColorCount(), 32);
 }
 
 TEST(LauncherForms, WarningAndAboutWindows) {
