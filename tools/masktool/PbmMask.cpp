@@ -6,7 +6,10 @@
 
 namespace {
 
-constexpr int kMaxSide = 16384;
+constexpr int kMaxSide = 4096;
+// A window outline needs far fewer; the cap bounds the memory a hostile
+// picture (a checkerboard) can claim.
+constexpr std::size_t kMaxRuns = 1 << 18;
 
 class PbmReader {
 public:
@@ -33,55 +36,52 @@ public:
     return static_cast<int>(v);
   }
 
-  std::vector<std::vector<std::uint8_t>> Rows() {
+  // The runs of set pixels, row by row, without holding the picture.
+  std::vector<TRect> Runs() {
     if (FFile.size() < 2 || FFile[0] != 'P' || (FFile[1] != '4' && FFile[1] != '1'))
       throw Exception("Not a PBM picture");
     bool binary = FFile[1] == '4';
     FPos = 2;
     int w = Number(), h = Number();
-    std::vector<std::vector<std::uint8_t>> rows(h, std::vector<std::uint8_t>(w));
+    std::size_t rowBytes = (static_cast<std::size_t>(w) + 7) / 8;
     if (binary) {
       FPos++;  // the single white space after the height
-      std::size_t rowBytes = (static_cast<std::size_t>(w) + 7) / 8;
-      if (FPos > FFile.size() || FFile.size() - FPos < rowBytes * h) throw Exception("PBM picture cut short");
-      for (int y = 0; y < h; y++)
-        for (int x = 0; x < w; x++) rows[y][x] = (FFile[FPos + y * rowBytes + x / 8] >> (7 - x % 8)) & 1;
-    } else {
-      for (int y = 0; y < h; y++)
-        for (int x = 0; x < w; x++) {
-          SkipSpace();
-          if (FPos >= FFile.size() || (FFile[FPos] != '0' && FFile[FPos] != '1'))
-            throw Exception("PBM picture cut short");
-          rows[y][x] = FFile[FPos++] - '0';
-        }
+      if (FPos > FFile.size() || (FFile.size() - FPos) / rowBytes < static_cast<std::size_t>(h))
+        throw Exception("PBM picture cut short");
     }
-    return rows;
+    std::vector<TRect> runs;
+    std::vector<std::uint8_t> row(w);
+    for (int y = 0; y < h; y++) {
+      for (int x = 0; x < w; x++) row[x] = binary ? (FFile[FPos + y * rowBytes + x / 8] >> (7 - x % 8)) & 1 : Plain();
+      for (int x = 0; x < w;) {
+        if (!row[x]) {
+          x++;
+          continue;
+        }
+        int start = x;
+        while (x < w && row[x]) x++;
+        if (runs.size() == kMaxRuns) throw Exception("PBM picture has too many runs for a mask");
+        runs.push_back(Rect(start, y, x, y + 1));
+      }
+    }
+    return runs;
   }
 
 private:
+  std::uint8_t Plain() {
+    SkipSpace();
+    if (FPos >= FFile.size() || (FFile[FPos] != '0' && FFile[FPos] != '1')) throw Exception("PBM picture cut short");
+    return FFile[FPos++] - '0';
+  }
+
   const std::vector<std::uint8_t>& FFile;
   std::size_t FPos = 0;
 };
 
 }  // namespace
 
-TRegion RegionFromRows(const std::vector<std::vector<std::uint8_t>>& rows) {
-  // Runs of set pixels, row by row: already in band order, and the
-  // platform's union joins rows that agree into one band.
-  std::vector<TRect> runs;
-  for (int y = 0; y < static_cast<int>(rows.size()); y++) {
-    const auto& row = rows[y];
-    for (int x = 0; x < static_cast<int>(row.size());) {
-      if (!row[x]) {
-        x++;
-        continue;
-      }
-      int start = x;
-      while (x < static_cast<int>(row.size()) && row[x]) x++;
-      runs.push_back(Rect(start, y, x, y + 1));
-    }
-  }
-  return TRegion::FromRects(runs);
+TRegion RegionFromPbm(const std::vector<std::uint8_t>& file) {
+  // Runs come in band order; the platform's union joins rows that agree
+  // into one band.
+  return TRegion::FromRects(PbmReader(file).Runs());
 }
-
-TRegion RegionFromPbm(const std::vector<std::uint8_t>& file) { return RegionFromRows(PbmReader(file).Rows()); }

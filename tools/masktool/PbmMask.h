@@ -10,7 +10,6 @@
 #include "toolkit/base/Region.h"
 
 // Raises Exception with the reason for a file that is not a PBM picture,
-// or one larger than 16384 pixels either way.
+// one larger than 4096 pixels either way, or one of more than 262144
+// runs of set pixels. Holds one row at a time.
 TRegion RegionFromPbm(const std::vector<std::uint8_t>& file);
-// The region of the set pixels of rows of 0/1 values.
-TRegion RegionFromRows(const std::vector<std::vector<std::uint8_t>>& rows);

@@ -23,9 +23,14 @@ TEST(PbmMask, PlainAndBinaryGiveTheSameBands) {
 
 TEST(PbmMask, RefusesWhatIsNotAPbmPicture) {
   for (const char* bad : {"", "P2\n1 1\n0\n", "P1\n2 2\n1 0 1\n", "P4\n9 2\n\x01", "P1\n0 5\n",
-                          "P4\n99999999999 1\n", "P1\nx 1\n"}) {
+                          "P4\n99999999999 1\n", "P4\n4097 1\n", "P1\nx 1\n"}) {
     EXPECT_THROW(RegionFromPbm(Bytes(bad)), Exception) << bad;
   }
+}
+
+TEST(PbmMask, RefusesACheckerboardOfTooManyRuns) {
+  std::string picture = "P4\n4096 4096\n" + std::string(4096 / 8 * 4096, '\xAA');
+  EXPECT_THROW(RegionFromPbm(Bytes(picture)), Exception);
 }
 
 }  // namespace
