@@ -18,6 +18,31 @@ void ExpectBox(const std::optional<e2e::MessageBoxInfo> &box, const std::string 
     EXPECT_EQ(box->buttons, std::vector<std::string>({"OK"}));
 }
 
+// The window's shape as its stored mask gives it: the rectangles in the
+// window's region, and the pointer at a point just outside the outline
+// finds what lies below while one inside finds the window.
+void ExpectShape(HWND window, DWORD rects, RECT bounds, POINT outside, POINT inside)
+{
+    HRGN region = CreateRectRgn(0, 0, 0, 0);
+    EXPECT_EQ(GetWindowRgn(window, region), COMPLEXREGION) << "the window is not shaped";
+    DWORD size = GetRegionData(region, 0, nullptr);
+    std::vector<BYTE> data(size ? size : sizeof(RGNDATAHEADER));
+    auto *header = reinterpret_cast<RGNDATA *>(data.data());
+    if (size && GetRegionData(region, size, header) == size) {
+        EXPECT_EQ(header->rdh.nCount, rects);
+        EXPECT_TRUE(EqualRect(&header->rdh.rcBound, &bounds))
+            << header->rdh.rcBound.left << "," << header->rdh.rcBound.top << "," << header->rdh.rcBound.right << ","
+            << header->rdh.rcBound.bottom;
+    }
+    DeleteObject(region);
+    EXPECT_EQ(GetWindowLongA(window, GWL_STYLE) & (WS_CAPTION | WS_THICKFRAME | WS_BORDER), 0) << "has a border";
+    ClientToScreen(window, &outside);
+    ClientToScreen(window, &inside);
+    EXPECT_TRUE(e2e::WaitUntil([&] { return WindowFromPoint(inside) == window; }, kTimeoutMs))
+        << "a point inside the outline misses the window";
+    EXPECT_NE(WindowFromPoint(outside), window) << "a point outside the outline reaches the window";
+}
+
 TEST(LauncherEndToEnd, FirstStartCreatesTheStateAndShowsOff)
 {
     RegistryGuard guard;
@@ -30,7 +55,7 @@ TEST(LauncherEndToEnd, FirstStartCreatesTheStateAndShowsOff)
     GetClientRect(l.main(), &client);
     EXPECT_EQ(client.right, 442);
     EXPECT_EQ(client.bottom, 331);
-    EXPECT_EQ(GetWindowLongA(l.main(), GWL_STYLE) & (WS_CAPTION | WS_THICKFRAME), 0) << "has a border";
+    ExpectShape(l.main(), 220, RECT{0, 0, 440, 331}, POINT{3, 3}, POINT{220, 165});
     // The application's title is on its task bar window.
     HWND app = l.WaitForForm("TApplication");
     ASSERT_NE(app, nullptr);
@@ -123,6 +148,7 @@ TEST(LauncherEndToEnd, CloseWhileOnAsksFirst)
     EXPECT_EQ(client.right, 252);
     EXPECT_EQ(client.bottom, 164);
     EXPECT_FALSE(IsWindowEnabled(l.main())) << "the warning is not modal";
+    ExpectShape(warning, 27, RECT{0, 0, 251, 164}, POINT{1, 1}, POINT{6, 20});
     Sleep(200);
     l.Shot(warning, "warning");
     l.Press(warning, kNo);
@@ -154,6 +180,7 @@ TEST(LauncherEndToEnd, AboutOpensAndAClickOutsideItsButtonClosesIt)
         EXPECT_EQ(client.right, 275);
         EXPECT_EQ(client.bottom, 275);
         if (outside.x == 137 && outside.y == 60) {
+            ExpectShape(about, 205, RECT{0, 0, 274, 275}, POINT{3, 3}, POINT{137, 137});
             Sleep(200);
             l.Shot(about, "about");
         }
