@@ -176,7 +176,7 @@ TEST_F(PainterTime, HalfAnOverrunComesOffTheNextWait) {
 }
 
 TEST_F(PainterTime, SpeedZeroStandsStillUntilGivenASpeedOrStopped) {
-  auto image = NewAnimation(3, 10, kThreaded);
+  auto image = NewAnimation(3, 10, kThreaded, 0);
   image->SetAnimationSpeed(0);
   TRecorder rec;
   rec.Attach(*image);
@@ -192,6 +192,13 @@ TEST_F(PainterTime, SpeedZeroStandsStillUntilGivenASpeedOrStopped) {
 
   image->SetAnimationSpeed(0);
   ASSERT_TRUE(PainterWaits());
+  FClock.Advance(1000000);
+  PumpAWhile();
+  const int still = rec.Shown;
+  ASSERT_TRUE(PainterWaits());
+  FClock.Advance(1000000);
+  PumpAWhile();
+  EXPECT_EQ(rec.Shown, still);
   image->PaintStop();
   EXPECT_EQ(image->PainterCount(), 0) << "stopping ends a painter that stands still";
 }
