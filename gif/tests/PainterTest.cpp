@@ -263,7 +263,8 @@ TEST_F(PainterTime, PauseFreezesAndResumeContinues) {
   PumpAWhile();
   EXPECT_EQ(rec.Shown, 1);
   image->PaintResume();
-  EXPECT_TRUE(PumpUntil([&] { return rec.Shown == 2; }));
+  // The paused time counts as an overrun, so the next frame may follow at once.
+  EXPECT_TRUE(PumpUntil([&] { return rec.Shown >= 2; }));
   image->PaintStop();
   EXPECT_EQ(image->PainterCount(), 0);
 }
