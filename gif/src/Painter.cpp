@@ -6,6 +6,8 @@
 #include <cmath>
 #include <thread>
 
+TGIFCanvasCheck GIFCanvasCheck = nullptr;
+
 int GIFFrameDelay(const TGIFSubImage& frame, bool async) {
   const TGIFGraphicControlExtension* gce = frame.GraphicControlExtension();
   if (!gce || gce->GetDelay() == 0) return GIFDefaultDelay;
@@ -30,6 +32,7 @@ TGIFPainter::TGIFPainter(TGIFImage& image, TCanvas& canvas, const TRect& rect, T
     : FImage(&image), FCanvas(&canvas), FRect(rect), FOptions(options), FAnimationSpeed(image.AnimationSpeed()),
       FReference(reference) {
   FComposer = std::make_unique<TGIFFrameComposer>(image, canvas, rect, options);
+  if (options.Contains(goValidateCanvas)) FDeviceContext = canvas.Handle();
   if (Async() && options.Contains(goAnimate) && image.Images()->Count() > 1 && FAnimationSpeed >= 0)
     FEvent = Clock().NewEvent(false, false);
   OnTerminate = [this](TObject*) { DoOnTerminate(); };
@@ -93,7 +96,6 @@ void TGIFPainter::Execute() {
 }
 
 void TGIFPainter::PaintLoop() {
-  if (FOptions.Contains(goValidateCanvas)) FDeviceContext = FCanvas->Handle();
   FRestart = true;
   while (FRestart && !Terminated()) {
     FActiveImage = 0;
@@ -210,10 +212,11 @@ void TGIFPainter::WaitUnthreaded(std::uint32_t wait) {
   }
 }
 
-// A canvas whose device context went away (or was exchanged) ends the
+// A canvas that went away, or whose device context was exchanged, ends the
 // painter quietly.
 void TGIFPainter::DoPaint() {
-  if (FOptions.Contains(goValidateCanvas) && FCanvas->Handle() != FDeviceContext) {
+  if (FOptions.Contains(goValidateCanvas) &&
+      ((GIFCanvasCheck && !GIFCanvasCheck(FCanvas)) || FCanvas->Handle() != FDeviceContext)) {
     Terminate();
     return;
   }

@@ -338,6 +338,27 @@ TEST_F(PainterTime, ErrorsAreCarriedOutOfThePainter) {
   EXPECT_EQ(reported, "painter failed");
 }
 
+// A canvas that goes away ends the painter quietly: no error, no end event.
+TEST_F(PainterTime, AValidatedCanvasThatGoesAwayEndsThePainter) {
+  static std::atomic<bool> alive;
+  alive = true;
+  GIFCanvasCheck = [](const TCanvas*) { return alive.load(); };
+  auto image = NewAnimation(3, 10, TGIFDrawOptions{goAsync, goAnimate, goLoop, goValidateCanvas}, 0);
+  TRecorder rec;
+  rec.Attach(*image);
+  std::string warning;
+  image->OnWarning = [&](TObject*, TGIFSeverity, const std::string& m) { warning = m; };
+  TSurface surface;
+  image->Paint(surface.Canvas, Rect(0, 0, 2, 1), image->DrawOptions());
+  ASSERT_TRUE(PumpUntil([&] { return rec.Shown == 1; }));
+  alive = false;
+  EXPECT_TRUE(PlayUntil([&] { return image->PainterCount() == 0; }));
+  EXPECT_EQ(rec.Shown, 1);
+  EXPECT_EQ(rec.Ends, 0);
+  EXPECT_EQ(warning, "");
+  GIFCanvasCheck = nullptr;
+}
+
 TEST(Painter, NothingToPaintGivesNoPainter) {
   auto image = NewAnimation(2, 10, kThreaded);
   TSurface surface;
