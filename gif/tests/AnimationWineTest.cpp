@@ -2,6 +2,7 @@
 // painter's frames reach the screen through the picture's change notices,
 // and closing and freeing the form ends the painter cleanly.
 #include "gif/GIFImage.h"
+#include "gif/src/Painter.h"
 
 #include "toolkit/forms/Controls.h"
 #include "toolkit/win32/Forms.h"
@@ -94,6 +95,40 @@ TEST(AnimationOnScreen, FramesAdvanceOnTheFormAndStopWithIt) {
     std::this_thread::sleep_for(5ms);
   }
   GIFImageFinalize();
+}
+
+// A painter drawing straight onto a control's lasting canvas ends, without
+// touching the canvas, once the window under it is recreated.
+TEST(AnimationOnScreen, APainterOnALastingCanvasEndsWithTheWindow) {
+  TApplication app;
+  app.Initialize();
+  GIFCanvasCheck = &TControl::CanvasValid;
+  TAnimationForm form(&app);
+  auto* image = new TImage(&form);
+  image->SetParent(&form);
+  image->SetBounds(20, 10, 40, 20);
+  form.Show();
+  std::unique_ptr<TGIFImage> gif(NewRedBlue());
+  TCanvas* canvas = image->LastingCanvas();
+  ASSERT_NE(canvas, nullptr);
+  gif->Paint(*canvas, Rect(0, 0, 40, 20), TGIFDrawOptions{goAsync, goAnimate, goLoop, goDirectDraw, goValidateCanvas});
+  std::set<COLORREF> seen;
+  const auto deadline = std::chrono::steady_clock::now() + 10s;
+  while (seen.size() < 2 && std::chrono::steady_clock::now() < deadline) {
+    app.ProcessMessages();
+    const COLORREF c = ScreenPixel(form.Handle(), 40, 20);
+    if (c == 0x0000FF || c == 0xFF0000) seen.insert(c);
+    std::this_thread::sleep_for(5ms);
+  }
+  EXPECT_EQ(seen.size(), 2u);
+  form.RecreateWindow();
+  const auto end = std::chrono::steady_clock::now() + 5s;
+  while (gif->PainterCount() > 0 && std::chrono::steady_clock::now() < end) {
+    app.ProcessMessages();
+    std::this_thread::sleep_for(5ms);
+  }
+  EXPECT_EQ(gif->PainterCount(), 0);
+  GIFCanvasCheck = nullptr;
 }
 
 }  // namespace
