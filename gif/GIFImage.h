@@ -173,6 +173,13 @@ struct TGIFColor {
   bool operator!=(const TGIFColor& o) const { return !(*this == o); }
 };
 
+// How often a colour table entry is used, and the entry's index before
+// sorting.
+struct TUsageCount {
+  int Count = 0;
+  int Index = 0;
+};
+
 // A colour table of up to 256 entries.
 class TGIFColorMap : public TPersistent {
 public:
@@ -221,8 +228,29 @@ public:
   void SaveToStream(TStream& stream) const;
 
   virtual void Warning(TGIFSeverity severity, const std::string& message) = 0;
+  // Sorts the entries by use (see DoOptimize); true when the table was
+  // sorted.
   virtual bool Optimize() = 0;
   virtual void Changed() = 0;
+
+protected:
+  // With fewer than 2 entries: false, nothing changed. Otherwise sets the
+  // sort flag and sorts the entries by how many pixels use them, most used
+  // first (equal counts keep their order). When that changes the order,
+  // every frame using the table is remapped (MapImages), the entries are
+  // reordered and cut after the last used one (and KeptEntry), and Changed
+  // is called.
+  // Returns true.
+  bool DoOptimize();
+  // One count per entry (Index = the entry) over the pixels of every frame
+  // using this table; pixels past the table are not counted.
+  virtual std::vector<TUsageCount> BuildHistogram() const = 0;
+  // Rewrites the pixels (and transparent indices) of every frame using this
+  // table through old index -> map[old index].
+  virtual void MapImages(const std::vector<int>& map) = 0;
+  // The entry a sort keeps even when no pixel uses it (the global table's
+  // background colour), or -1.
+  virtual int KeptEntry() const { return -1; }
 
 private:
   std::vector<TGIFColor> FColors;
@@ -236,8 +264,14 @@ public:
   explicit TGIFGlobalColorMap(TGIFHeader* header) : FHeader(header) {}
   const char* ClassName() const override { return "TGIFGlobalColorMap"; }
   void Warning(TGIFSeverity severity, const std::string& message) override;
+  // Nothing for an image without frames.
   bool Optimize() override;
   void Changed() override;
+
+protected:
+  std::vector<TUsageCount> BuildHistogram() const override;
+  void MapImages(const std::vector<int>& map) override;
+  int KeptEntry() const override;
 
 private:
   TGIFHeader* FHeader;
@@ -250,6 +284,10 @@ public:
   void Warning(TGIFSeverity severity, const std::string& message) override;
   bool Optimize() override;
   void Changed() override;
+
+protected:
+  std::vector<TUsageCount> BuildHistogram() const override;
+  void MapImages(const std::vector<int>& map) override;
 
 private:
   TGIFSubImage* FSubImage;
@@ -494,12 +532,45 @@ public:
   void FreeImage();
   void Clear();
 
+  // Makes this frame a copy of `source`:
+  // - null: Clear; this frame: nothing;
+  // - a frame: descriptor, transparency, pixels, local table, extensions and
+  //   any composed bitmap;
+  // - a bitmap (nothing for an empty one): 1, 4 and 8 bits per pixel are
+  //   taken as they are with their palette as the local table; other formats
+  //   first go through ReduceColors with the image's ColorReduction,
+  //   DitherMode and ReductionBits (the process-wide defaults for a frame
+  //   without image). A 24-bit result (rmNone) builds the table from its
+  //   colours and raises "Color table overflow" past 256. A transparent
+  //   bitmap's pixels of its TransparentColor become transparent (see
+  //   ApplyMask). Progress "Converting..." through the image.
+  // - another graphic: drawn on (or converted into) a 24-bit bitmap of its
+  //   size, then as a bitmap; a picture: its graphic.
+  // Anything else raises EConvertError.
   void Assign(const TPersistent* source) override;
+  // `mask` (of the frame's size; 1, 4 or 8 bits, or any format read as
+  // 8-bit rows) marks transparent pixels with non-zero values. The local
+  // table is sorted first; unless it then has 0 or 256 entries, black is
+  // added as the transparent colour and a graphic control extension names
+  // it (the entry is taken out again when no pixel was marked).
+  void ApplyMask(const TBitmap& mask);
   void LoadFromStream(TStream& stream) override;
   void SaveToStream(TStream& stream) override;
   // Decodes the LZW image data that follows the descriptor and colour table.
   void Decompress(TStream& stream);
   void Compress(TStream& stream);
+
+  // Optimisation (non-empty transparent frames only): cuts the frame to the
+  // smallest rectangle holding a pixel other than the transparent index;
+  // a frame with none becomes empty (no pixels, size 0), its extensions
+  // kept.
+  void Crop();
+  // Turns the pixels that show the same colour as `previous` (opaque there)
+  // into transparent ones, taking a new transparent index when this frame
+  // has none. Nothing when either frame is empty or null, when `previous`
+  // disposes of itself (dmBackground, dmPrevious), when the rectangles do
+  // not overlap, or when no index is free for transparency.
+  void Merge(TGIFSubImage* previous);
 
   // Derived state, dropped whenever the pixels or tables change.
   void FreeBitmap();
@@ -831,6 +902,27 @@ public:
   void Clear();
   void NewImage() { Clear(); }
   void Pack();
+
+  // Makes the image smaller without changing what it shows, in this order:
+  // ooColorMap sorts every table by use; ooCleanup drops transparency no
+  // pixel uses and a disposal a following frame makes irrelevant; ooMerge
+  // merges every frame with its predecessor; ooCrop crops transparent
+  // frames (a frame left with nothing to show is deleted and its delay
+  // added to the previous frame); ooCleanup then drops comments, plain
+  // text, unknown application extensions, loop extensions off the first
+  // frame, graphic control extensions that say nothing and empty frames.
+  // ooReduceColors changes nothing; with rmPalette and without ooCleanup it
+  // raises "Invalid reduction method". Holds the painter lock throughout;
+  // progress "Optimizing...". Nothing for an empty image.
+  void Optimize(TGIFOptimizeOptions options, TColorReduction colorReduction,
+                TDitherMode ditherMode, int reductionBits);
+  // Folds every table into one global table of at most 256 entries (255
+  // and a black transparent entry when any frame is transparent), most used
+  // colours first; equal colours become one entry, and a used colour that
+  // does not fit takes the kept entry closest in red + green + blue. Local
+  // tables are cleared. A pixel past its table becomes 0 with the warning
+  // "Color not in color table".
+  void OptimizeColorMap();
 
   // Calls OnWarning when assigned.
   virtual void Warning(TObject* sender, TGIFSeverity severity, const std::string& message);

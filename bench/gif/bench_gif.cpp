@@ -2,7 +2,11 @@
 // giflib's DGifSlurp and of stb_image's stbi_load_gif_from_memory on the same
 // bytes in memory, measured in the same run as medians of interleaved rounds,
 // with the ratios (their time / ours; above 1 is faster) and the peak memory
-// each decoder needs for one decode.
+// each decoder needs for one decode; then "gifkit info" against a giflib
+// program (giflib_info) as whole processes reading the same files.
+//
+// What each produces: ours and giflib the colour indices of every frame
+// (checked identical before timing); stb RGBA screens, every frame composed.
 #include "gif/GIFImage.h"
 
 #include <gif_lib.h>
@@ -14,7 +18,9 @@
 #include <stb/stb_image.h>
 
 #include <malloc.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -22,6 +28,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -104,11 +111,18 @@ double Median(std::vector<double> t) {
   return t[t.size() / 2];
 }
 
+// Processor time of this thread for one run of `work`: the machine is
+// shared, and every decoder runs on this one thread.
 template <class F>
 double Seconds(F&& work) {
-  auto a = Clock::now();
+  auto now = [] {
+    timespec t;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+  };
+  const double a = now();
   work();
-  return std::chrono::duration<double>(Clock::now() - a).count();
+  return now() - a;
 }
 
 long ResidentKB() {
@@ -192,6 +206,79 @@ void Report(const char* name, const std::vector<const Bytes*>& inputs, long long
               pixels / st / 1e6, st * 1e3, PeakMB(stb), st / o);
 }
 
+
+// --- Whole processes ---------------------------------------------------------
+
+struct ProcessRun {
+  double wall = 0, cpu = 0;  // seconds; cpu = user + system
+  int status = -1;
+  std::string out;
+};
+
+// Runs `argv` with its output captured (kept only when `keep`), and times it.
+ProcessRun RunProcess(const std::vector<std::string>& argv, bool keep) {
+  ProcessRun r;
+  int fd[2];
+  if (pipe(fd) != 0) return r;
+  auto a = Clock::now();
+  pid_t pid = fork();
+  if (pid == 0) {
+    dup2(fd[1], 1);
+    int null = open("/dev/null", O_WRONLY);
+    dup2(null, 2);
+    close(fd[0]);
+    std::vector<char*> args;
+    for (const std::string& s : argv) args.push_back(const_cast<char*>(s.c_str()));
+    args.push_back(nullptr);
+    execv(args[0], args.data());
+    _exit(127);
+  }
+  close(fd[1]);
+  char buf[4096];
+  ssize_t n;
+  while ((n = read(fd[0], buf, sizeof buf)) > 0)
+    if (keep) r.out.append(buf, static_cast<std::size_t>(n));
+  close(fd[0]);
+  rusage ru{};
+  wait4(pid, &r.status, 0, &ru);
+  r.wall = std::chrono::duration<double>(Clock::now() - a).count();
+  r.cpu = static_cast<double>(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) +
+          static_cast<double>(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) * 1e-6;
+  return r;
+}
+
+// The "frames: N" line of a summary, or "" when there is none.
+std::string FramesLine(const std::string& out) {
+  std::size_t at = out.find("frames: ");
+  return at == std::string::npos ? "" : out.substr(at, out.find('\n', at) - at);
+}
+
+// "gifkit info FILE" against "giflib_info FILE", interleaved rounds; both
+// must succeed and agree on the frame count before anything is timed.
+void ReportProcesses(const fs::path& file, int rounds) {
+  const std::vector<std::string> ours{GIFKIT_PATH, "info", file.string()}, theirs{GIFLIB_INFO_PATH, file.string()};
+  ProcessRun o = RunProcess(ours, true), g = RunProcess(theirs, true);
+  if (o.status != 0 || g.status != 0 || FramesLine(o.out).empty() || FramesLine(o.out) != FramesLine(g.out)) {
+    std::printf("%s: gifkit info and giflib_info disagree (%s / %s); not timed\n", file.filename().c_str(),
+                FramesLine(o.out).c_str(), FramesLine(g.out).c_str());
+    return;
+  }
+  const std::string frames = FramesLine(o.out);
+  std::vector<double> ow, oc, gw, gc;
+  for (int r = 0; r < rounds; ++r) {
+    o = RunProcess(ours, false);
+    g = RunProcess(theirs, false);
+    ow.push_back(o.wall);
+    oc.push_back(o.cpu);
+    gw.push_back(g.wall);
+    gc.push_back(g.cpu);
+  }
+  std::printf("%-16s gifkit info %7.1f ms (cpu %7.1f)  giflib_info %7.1f ms (cpu %7.1f)  ratio %.2f (cpu %.2f)"
+              "  [%s]\n",
+              file.filename().c_str(), Median(ow) * 1e3, Median(oc) * 1e3, Median(gw) * 1e3, Median(gc) * 1e3,
+              Median(gw) / Median(ow), Median(gc) / Median(oc), frames.c_str());
+}
+
 }  // namespace
 
 int main() {
@@ -219,7 +306,8 @@ int main() {
   std::string cmd = std::string("sh ") + BENCH_MAKE_INPUTS + " " + BENCH_DATA_DIR;
   if (std::system(cmd.c_str()) != 0) std::printf("could not generate the large inputs (ImageMagick missing?)\n");
 
-  std::printf("bench_gif: medians of interleaved rounds; ratio = their time / our time (>= 1.0: we are at least as fast)\n");
+  std::printf("bench_gif: medians of interleaved rounds (thread CPU time); ratio = their time / our time (>= 1.0: we are at"
+              " least as fast)\n");
   if (!corpus.empty()) {
     std::vector<const Bytes*> all;
     for (const Bytes& b : corpus) all.push_back(&b);
@@ -228,15 +316,23 @@ int main() {
   const struct {
     const char* name;
     const char* goal;
-  } big[] = {{"photo2000.gif", "2.35"}, {"anim100.gif", "2.9"}};
+  } big[] = {{"photo2000.gif", "2.35"}, {"photo2000i.gif", "2.0"}, {"anim100.gif", "2.9"},
+             {"flat2000.gif", "2.0"},  {"noise2000.gif", "2.0"}};
   for (const auto& in : big) {
-    const char* name = in.name;
-    fs::path p = fs::path(BENCH_DATA_DIR) / name;
+    fs::path p = fs::path(BENCH_DATA_DIR) / in.name;
     if (!fs::exists(p)) continue;
     Bytes b = ReadAll(p);
     long long px = GiflibDecode(b);
     if (px <= 0) continue;
-    Report(name, {&b}, px, 31, in.goal);
+    Report(in.name, {&b}, px, 31, in.goal);
+  }
+
+  std::printf("\nwhole processes: gifkit info FILE against giflib_info FILE (DGifOpenFileName + DGifSlurp),"
+              " medians of 15 interleaved runs; ratio = giflib time / gifkit time (target >= 2.0), of wall-clock time and of"
+              " processor time (user + system, the steadier one on a shared machine)\n");
+  for (const auto& in : big) {
+    fs::path p = fs::path(BENCH_DATA_DIR) / in.name;
+    if (fs::exists(p)) ReportProcesses(p, 15);
   }
   return 0;
 }

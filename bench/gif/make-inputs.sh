@@ -23,3 +23,15 @@ if [ ! -s anim100.gif ]; then
   gifsicle --loop --delay 4 frames/f*.gif -o anim100.gif
   rm -rf frames base.png palette.gif
 fi
+# Noise: nearly every code a literal or a short string.
+if [ ! -s noise2000.gif ]; then
+  $im -size 2000x2000 -seed 3 xc: +noise Random -colors 256 noise2000.gif
+fi
+# Flat: a few long runs of one colour.
+if [ ! -s flat2000.gif ]; then
+  $im -size 2000x2000 xc:skyblue -fill navy -draw "rectangle 400,400 1600,1600" \
+    -fill orange -draw "circle 1000,1000 1000,1400" flat2000.gif
+fi
+if [ ! -s photo2000i.gif ]; then
+  $im photo2000.gif -interlace GIF photo2000i.gif
+fi

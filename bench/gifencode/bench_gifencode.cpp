@@ -115,17 +115,17 @@ std::unique_ptr<Input> Prepare(const std::string& name, const Bytes& data) {
   return in;
 }
 
-std::size_t OurSize(Input& in, TGIFCompression c) {
+Bytes OurBytes(Input& in, TGIFCompression c) {
   in.ours->SetCompression(c);
   TMemoryStream s;
   in.ours->SaveToStream(s);
-  return static_cast<std::size_t>(s.Size());
+  return s.Bytes();
 }
 
-std::size_t GiflibSize(Input& in) {
+Bytes GiflibBytes(Input& in) {
   Bytes out;
   EGifSpew(GiflibCopy(in.theirs.get(), out));
-  return out.size();
+  return out;
 }
 
 // Processor time of this thread: the machine may be shared, and both sides
@@ -169,11 +169,14 @@ void Report(const std::string& label, std::vector<Input*> inputs, int rounds) {
   Time(inputs, rounds, ours, theirs);
   long long pixels = 0;
   double lzw = 0, gif = 0, rle = 0;
+  int identical = 0;
   std::vector<double> sizeRatios, rleRatios;
   for (Input* in : inputs) {
     pixels += in->pixels;
-    double l = static_cast<double>(OurSize(*in, gcLZW)), g = static_cast<double>(GiflibSize(*in)),
-           r = static_cast<double>(OurSize(*in, gcRLE));
+    const Bytes ours = OurBytes(*in, gcLZW), theirs = GiflibBytes(*in);
+    identical += ours == theirs ? 1 : 0;
+    double l = static_cast<double>(ours.size()), g = static_cast<double>(theirs.size()),
+           r = static_cast<double>(OurBytes(*in, gcRLE).size());
     lzw += l;
     gif += g;
     rle += r;
@@ -182,8 +185,9 @@ void Report(const std::string& label, std::vector<Input*> inputs, int rounds) {
       std::printf("  %-40s ours %9.0f  giflib %9.0f  ratio %.4f  RLE %9.0f\n", in->name.c_str(), l, g, l / g, r);
     rleRatios.push_back(r / l);
   }
-  std::printf("%-24s %11lld px  ours %7.1f Mpx/s  giflib %7.1f Mpx/s  speed ratio %.2f\n", label.c_str(), pixels,
-              pixels / ours / 1e6, pixels / theirs / 1e6, theirs / ours);
+  std::printf("%-24s %11lld px  ours %7.1f Mpx/s  giflib %7.1f Mpx/s  speed ratio %.2f (target >= 1.5)\n",
+              label.c_str(), pixels, pixels / ours / 1e6, pixels / theirs / 1e6, theirs / ours);
+  std::printf("%-24s byte-identical to giflib's output: %d of %zu\n", "", identical, inputs.size());
   std::printf("%-24s size ours/giflib: total %.4f (%.0f / %.0f bytes), median per file %.4f;"
               " RLE/LZW: total %.3f, median %.3f\n",
               "", lzw / gif, lzw, gif, Median(sizeRatios), rle / lzw, Median(rleRatios));
@@ -216,7 +220,7 @@ int main() {
     for (auto& in : corpus) all.push_back(in.get());
     Report("corpus (" + std::to_string(all.size()) + " files)", all, 15);
   }
-  for (const char* name : {"photo2000.gif", "anim100.gif"}) {
+  for (const char* name : {"photo2000.gif", "photo2000i.gif", "anim100.gif", "flat2000.gif", "noise2000.gif"}) {
     fs::path p = fs::path(BENCH_DATA_DIR) / name;
     if (!fs::exists(p)) continue;
     auto in = Prepare(name, ReadAll(p));

@@ -13,15 +13,8 @@
 
 namespace {
 
-// The two canvases do not yet agree on every edge pixel of an ellipse, and
-// a gradient of overlapping ellipses spreads those edges over the whole
-// area: the ellipse styles are compared and their differences printed, but
-// not asserted, until this is true.
-constexpr bool kEllipsesExact = false;
-
 struct PaintCase {
   const char* Name;
-  bool Ellipses;
   std::function<void(TNOVBackground&)> Setup;
 };
 
@@ -33,25 +26,25 @@ void Gradient(TNOVBackground& b, TNOVFillStyle style) {
 }
 
 const PaintCase kCases[] = {
-    {"horizontal", false, [](TNOVBackground& b) { Gradient(b, Horizontal); }},
-    {"vertical", false, [](TNOVBackground& b) { Gradient(b, Vertical); }},
-    {"circle", false, [](TNOVBackground& b) { Gradient(b, Circle); }},
-    {"spectral", false, [](TNOVBackground& b) { Gradient(b, Spectral); }},
-    {"left bottom", false, [](TNOVBackground& b) { Gradient(b, LeftBottom); }},
-    {"square middle", false, [](TNOVBackground& b) { Gradient(b, SquareMiddle); }},
-    {"middle bars", false, [](TNOVBackground& b) { Gradient(b, MiddleHBar); }},
-    {"doppel bars", false, [](TNOVBackground& b) { Gradient(b, VerticalDoppelBar); }},
-    {"doppel flash", true, [](TNOVBackground& b) { Gradient(b, DoppelFlash); }},
-    {"round middle", true, [](TNOVBackground& b) { Gradient(b, RoundMiddle); }},
-    {"single flash", true, [](TNOVBackground& b) { Gradient(b, Singleflash); }},
-    {"hatch over the solid colour", false,
+    {"horizontal", [](TNOVBackground& b) { Gradient(b, Horizontal); }},
+    {"vertical", [](TNOVBackground& b) { Gradient(b, Vertical); }},
+    {"circle", [](TNOVBackground& b) { Gradient(b, Circle); }},
+    {"spectral", [](TNOVBackground& b) { Gradient(b, Spectral); }},
+    {"left bottom", [](TNOVBackground& b) { Gradient(b, LeftBottom); }},
+    {"square middle", [](TNOVBackground& b) { Gradient(b, SquareMiddle); }},
+    {"middle bars", [](TNOVBackground& b) { Gradient(b, MiddleHBar); }},
+    {"doppel bars", [](TNOVBackground& b) { Gradient(b, VerticalDoppelBar); }},
+    {"doppel flash", [](TNOVBackground& b) { Gradient(b, DoppelFlash); }},
+    {"round middle", [](TNOVBackground& b) { Gradient(b, RoundMiddle); }},
+    {"single flash", [](TNOVBackground& b) { Gradient(b, Singleflash); }},
+    {"hatch over the solid colour",
      [](TNOVBackground& b) {
        b.SetBackgroundStyle(bBrushFillSolidColor);
        b.SetSolidColor(clYellow);
        b.BrushFill().SetBrushStyle(bsDiagCross);
        b.BrushFill().SetBrushColor(clNavy);
      }},
-    {"texture tiled and keyed", false,
+    {"texture tiled and keyed",
      [](TNOVBackground& b) {
        b.SetBackgroundStyle(bTexture);
        TBitmap& img = b.Texture().Image();
@@ -61,7 +54,7 @@ const PaintCase kCases[] = {
          for (int x = 0; x < 7; ++x) img.SetPixelColor(x, y, (x + y) % 3 ? RGBColor(30 * x, 40 * y, 90) : clLime);
        b.Texture().SetTransparentColor(clLime);
      }},
-    {"solid", false,
+    {"solid",
      [](TNOVBackground& b) {
        b.SetBackgroundStyle(bSolidcolor);
        b.SetSolidColor(clInfoBk);
@@ -103,9 +96,7 @@ TEST(GdiBackground, GdiAndSoftwareCanvasPaintTheSamePixels) {
         SavePng(gdi, base + "_gdi.png");
         std::printf("%s %dx%d: %d pixels differ\n", c.Name, w, h, differing);
       }
-      if (!c.Ellipses || kEllipsesExact) {
-        EXPECT_EQ(differing, 0);
-      }
+      EXPECT_EQ(differing, 0);
     }
 }
 

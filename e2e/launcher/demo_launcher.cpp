@@ -1,5 +1,6 @@
 // Demo: AFGold in a sample game folder, the add-on switched on and off with
-// a screenshot of each state, saved in the working folder.
+// a screenshot of each state and of a hint bubble, saved in the working
+// folder.
 #include <cstdio>
 
 #include "scenario.h"
@@ -19,6 +20,7 @@ void PrintFiles(const Files &files)
 int main()
 {
     RegistryGuard guard;
+    ClassicHintColours colours;
     Launcher l;
     l.Put(GameFilesOff());
     std::printf("afgold: sample game folder %s\n", l.folder.path().string().c_str());
@@ -30,6 +32,14 @@ int main()
     bool ok = l.WaitShown(Indicator::Off);
     Sleep(300);
     e2e::Screenshot(l.main(), fs::current_path() / "afgold-start.png");
+
+    // The hint bubble over the launcher.
+    HWND hint = l.HintOf(kHelp);
+    std::printf("afgold: hint bubble %s\n", hint ? ("\"" + e2e::InternalText(hint) + "\"").c_str() : "missing");
+    ok = hint != nullptr && ok;
+    Sleep(300);
+    e2e::Screenshot(l.main(), fs::current_path() / "afgold-hint.png");
+    l.Hover(l.main(), 220, 20);
 
     l.Press(kEnable);
     ok = l.WaitShown(Indicator::On) && ok;
@@ -46,7 +56,7 @@ int main()
     PrintFiles(l.Read());
     Sleep(300);
     e2e::Screenshot(l.main(), fs::current_path() / "afgold-off.png");
-    std::printf("afgold: screenshots afgold-start.png, afgold-on.png, afgold-off.png\n");
+    std::printf("afgold: screenshots afgold-start.png, afgold-hint.png, afgold-on.png, afgold-off.png\n");
 
     l.Press(kClose);
     std::optional<DWORD> code = l.process().Wait(kTimeoutMs);

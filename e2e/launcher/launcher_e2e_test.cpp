@@ -18,6 +18,31 @@ void ExpectBox(const std::optional<e2e::MessageBoxInfo> &box, const std::string 
     EXPECT_EQ(box->buttons, std::vector<std::string>({"OK"}));
 }
 
+// The window's shape as its stored mask gives it: the rectangles in the
+// window's region, and the pointer at a point just outside the outline
+// finds what lies below while one inside finds the window.
+void ExpectShape(HWND window, DWORD rects, RECT bounds, POINT outside, POINT inside)
+{
+    HRGN region = CreateRectRgn(0, 0, 0, 0);
+    EXPECT_EQ(GetWindowRgn(window, region), COMPLEXREGION) << "the window is not shaped";
+    DWORD size = GetRegionData(region, 0, nullptr);
+    std::vector<BYTE> data(size ? size : sizeof(RGNDATAHEADER));
+    auto *header = reinterpret_cast<RGNDATA *>(data.data());
+    if (size && GetRegionData(region, size, header) == size) {
+        EXPECT_EQ(header->rdh.nCount, rects);
+        EXPECT_TRUE(EqualRect(&header->rdh.rcBound, &bounds))
+            << header->rdh.rcBound.left << "," << header->rdh.rcBound.top << "," << header->rdh.rcBound.right << ","
+            << header->rdh.rcBound.bottom;
+    }
+    DeleteObject(region);
+    EXPECT_EQ(GetWindowLongA(window, GWL_STYLE) & (WS_CAPTION | WS_THICKFRAME | WS_BORDER), 0) << "has a border";
+    ClientToScreen(window, &outside);
+    ClientToScreen(window, &inside);
+    EXPECT_TRUE(e2e::WaitUntil([&] { return WindowFromPoint(inside) == window; }, kTimeoutMs))
+        << "a point inside the outline misses the window";
+    EXPECT_NE(WindowFromPoint(outside), window) << "a point outside the outline reaches the window";
+}
+
 TEST(LauncherEndToEnd, FirstStartCreatesTheStateAndShowsOff)
 {
     RegistryGuard guard;
@@ -30,7 +55,7 @@ TEST(LauncherEndToEnd, FirstStartCreatesTheStateAndShowsOff)
     GetClientRect(l.main(), &client);
     EXPECT_EQ(client.right, 442);
     EXPECT_EQ(client.bottom, 331);
-    EXPECT_EQ(GetWindowLongA(l.main(), GWL_STYLE) & (WS_CAPTION | WS_THICKFRAME), 0) << "has a border";
+    ExpectShape(l.main(), 220, RECT{0, 0, 440, 331}, POINT{3, 3}, POINT{220, 165});
     // The application's title is on its task bar window.
     HWND app = l.WaitForForm("TApplication");
     ASSERT_NE(app, nullptr);
@@ -123,6 +148,7 @@ TEST(LauncherEndToEnd, CloseWhileOnAsksFirst)
     EXPECT_EQ(client.right, 252);
     EXPECT_EQ(client.bottom, 164);
     EXPECT_FALSE(IsWindowEnabled(l.main())) << "the warning is not modal";
+    ExpectShape(warning, 27, RECT{0, 0, 251, 164}, POINT{1, 1}, POINT{6, 20});
     Sleep(200);
     l.Shot(warning, "warning");
     l.Press(warning, kNo);
@@ -154,6 +180,7 @@ TEST(LauncherEndToEnd, AboutOpensAndAClickOutsideItsButtonClosesIt)
         EXPECT_EQ(client.right, 275);
         EXPECT_EQ(client.bottom, 275);
         if (outside.x == 137 && outside.y == 60) {
+            ExpectShape(about, 205, RECT{0, 0, 274, 275}, POINT{3, 3}, POINT{137, 137});
             Sleep(200);
             l.Shot(about, "about");
         }
@@ -203,18 +230,64 @@ TEST(LauncherEndToEnd, EveryButtonShowsItsHint)
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.button.name);
-        l.Hover(l.main(), 220, 20);  // off every button: the hint goes
-        EXPECT_TRUE(e2e::WaitUntil([&] { return e2e::TopWindows(l.process().id(), "THintWindow").empty(); },
-                                   kTimeoutMs));
-        l.Hover(l.main(), row.button.x(), row.button.y());
-        HWND hint = l.WaitForForm("THintWindow");
+        HWND hint = l.HintOf(row.button);
         ASSERT_NE(hint, nullptr) << "no hint";
         EXPECT_TRUE(e2e::WaitUntil([&] { return e2e::InternalText(hint) == row.hint; }, kTimeoutMs))
             << e2e::InternalText(hint);
-        if (row.button.name == kEnable.name) {
-            Sleep(100);
-            l.Shot(nullptr, "hint");
-        }
+        // Below and right of the pointer, the tail's tip 15 pixels under it.
+        POINT pointer;
+        GetCursorPos(&pointer);
+        RECT r;
+        GetWindowRect(hint, &r);
+        EXPECT_EQ(r.left, pointer.x);
+        EXPECT_EQ(r.top, pointer.y + 15);
+    }
+}
+
+// Where the preferred side (below, right) has no room, the bubble opens
+// to the left of the pointer and above it; its tail's tip stays by the
+// pointer: 6 pixels left of its right edge when it opens to the left, its
+// bottom 5 pixels above the pointer when it opens upwards.
+TEST(LauncherEndToEnd, HintBubbleOpensAwayFromTheScreenEdges)
+{
+    RegistryGuard guard;
+    ClassicHintColours colours;
+    Launcher l;
+    ASSERT_TRUE(l.Start());
+    const int sw = GetSystemMetrics(SM_CXSCREEN), sh = GetSystemMetrics(SM_CYSCREEN);
+    const struct {
+        const char *name;
+        int sx, sy;  // where the run button's centre goes
+        bool left, up;
+    } rows[] = {
+        {"down-right", 400, 300, false, false},
+        {"down-left", sw - 40, 300, true, false},
+        {"up-right", 400, sh - 30, false, true},
+        {"up-left", sw - 40, sh - 30, true, true},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        l.MoveMain(kRun.x(), kRun.y(), row.sx, row.sy);
+        HWND hint = l.HintOf(kRun);
+        ASSERT_NE(hint, nullptr) << "no hint";
+        POINT p;
+        GetCursorPos(&p);
+        RECT r{};
+        EXPECT_TRUE(e2e::WaitUntil(
+            [&] {
+                GetWindowRect(hint, &r);
+                bool x = row.left ? r.right == p.x + 6 : r.left == p.x;
+                bool y = row.up ? r.bottom == p.y - 5 : r.top == p.y + 15;
+                return x && y;
+            },
+            kTimeoutMs))
+            << "bubble at " << r.left << "," << r.top << "-" << r.right << "," << r.bottom << " for the pointer at "
+            << p.x << "," << p.y;
+        EXPECT_GE(r.left, 0);
+        EXPECT_LE(r.right, sw);
+        EXPECT_LE(r.bottom, sh);
+        Sleep(200);
+        l.Shot(hint, "hint-" + std::string(row.name));
     }
 }
 

@@ -36,6 +36,23 @@ RegistryGuard::~RegistryGuard()
     }
 }
 
+namespace {
+constexpr const char *kColours = "Control Panel\\Colors";
+}
+
+ClassicHintColours::ClassicHintColours() : info_window_(e2e::ReadString(HKEY_CURRENT_USER, kColours, "InfoWindow"))
+{
+    e2e::SetString(HKEY_CURRENT_USER, kColours, "InfoWindow", "255 255 225");
+}
+
+ClassicHintColours::~ClassicHintColours()
+{
+    if (info_window_)
+        e2e::SetString(HKEY_CURRENT_USER, kColours, "InfoWindow", *info_window_);
+    else
+        e2e::DeleteValue(HKEY_CURRENT_USER, kColours, "InfoWindow");
+}
+
 void Launcher::Put(const Files &files)
 {
     for (const auto &[name, contents] : files)
@@ -69,6 +86,32 @@ void Launcher::Hover(HWND window, int x, int y)
     ClientToScreen(window, &p);
     SetCursorPos(p.x, p.y);
     PostMessageA(window, WM_MOUSEMOVE, 0, MAKELPARAM(x, y));
+}
+
+HWND Launcher::HintOf(const Button &b)
+{
+    Hover(main_, 220, 20);  // off every button: the hint goes
+    if (!e2e::WaitUntil([&] { return e2e::TopWindows(process_->id(), kHintClass).empty(); }, kTimeoutMs))
+        return nullptr;
+    Hover(main_, b.x(), b.y());
+    return WaitForForm(kHintClass);
+}
+
+void Launcher::MoveMain(int x, int y, int sx, int sy)
+{
+    POINT origin{0, 0};
+    ClientToScreen(main_, &origin);
+    RECT r;
+    GetWindowRect(main_, &r);
+    SetWindowPos(main_, nullptr, r.left + sx - x - origin.x, r.top + sy - y - origin.y, 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    e2e::WaitUntil(
+        [&] {
+            POINT p{x, y};
+            ClientToScreen(main_, &p);
+            return p.x == sx && p.y == sy;
+        },
+        kTimeoutMs);
 }
 
 Indicator Launcher::Shown()

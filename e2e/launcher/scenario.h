@@ -20,6 +20,8 @@ inline constexpr const char *kKey = "Software\\AFGold";
 inline constexpr const char *kValue = "Enabled";
 inline constexpr const char *kTitle = "Ashfall Gold";
 inline constexpr int kTimeoutMs = 20000;
+// The window class of the launcher's hint bubble.
+inline constexpr const char *kHintClass = "TNOVNewHint";
 
 struct Button {
     const char *name;
@@ -55,6 +57,18 @@ private:
     std::optional<DWORD> value_;
 };
 
+// Gives programs started from now on the classic tooltip colour (pale
+// yellow, where Wine's light theme has white) and puts the old value back
+// at the end of the scope, so that the hint bubble's gradient shows.
+class ClassicHintColours {
+public:
+    ClassicHintColours();
+    ~ClassicHintColours();
+
+private:
+    std::optional<std::string> info_window_;
+};
+
 enum class Indicator { On, Off, Unknown };
 
 class Launcher {
@@ -74,6 +88,12 @@ public:
     void Press(const Button &b) { Press(main_, b); }
     // Moves the pointer over a client point of the window.
     void Hover(HWND window, int x, int y);
+    // Moves the pointer off every button, waits until no hint shows, moves
+    // it onto the button and waits for the hint bubble (nullptr: none came).
+    HWND HintOf(const Button &b);
+    // Moves the main window so that its client point (x, y) lies at the
+    // screen point (sx, sy).
+    void MoveMain(int x, int y, int sx, int sy);
     // The indicator as the screen shows it (its ring's inside colour).
     Indicator Shown();
     bool WaitShown(Indicator expected);

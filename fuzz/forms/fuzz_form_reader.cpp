@@ -1,7 +1,7 @@
 // The form-description reader over arbitrary text: a description parses or
 // raises EParserError, nothing else. A description that parses is then
 // built into a form of the toolkit's controls (and the installer's archive
-// component and the background fill), which either loads or raises one of
+// component, the background fill and the hint bubble's settings), which either loads or raises one of
 // the toolkit's errors, and the form and its backgrounds are painted and
 // its keys pressed.
 #include <cstdint>
@@ -10,6 +10,8 @@
 
 #include "ArchiveComponent.h"
 #include "components/NOVTBackground.h"
+#include "components/NOVTHint.h"
+#include "components/src/HintBubble.h"
 #include "toolkit/base/SoftCanvas.h"
 #include "toolkit/forms/FormReader.h"
 #include "toolkit/forms/StdCtrls.h"
@@ -25,6 +27,25 @@ public:
 private:
     std::string class_name_;
 };
+
+// A bubble for a two-line hint with the settings read.
+void PaintBubble(TNOVHint &hint, TCanvas &canvas)
+{
+    novhint::TBubbleLook look;
+    look.Speechbubble = hint.Speechbubble();
+    look.Shadow = hint.Shadow();
+    look.Key = hint.UnUsedHintColor();
+    look.ShadowColor = hint.HintShadowColor();
+    look.Direction = hint.HintDirection();
+    TBitmap snapshot;
+    snapshot.SetSize(60, 45);
+    try {
+        novhint::PaintBubble(canvas, 60, 45, snapshot, look, hint.Background(), hint.Font3D(), hint.HintFont(),
+                             "Two\r\nlines");
+    } catch (const EConvertError &) {
+        // the background's colour in between that is no colour
+    }
+}
 
 void BuildAndPaint(const TObjectDesc &d)
 {
@@ -51,6 +72,9 @@ void BuildAndPaint(const TObjectDesc &d)
                 // a colour in between that is no colour
             }
         }
+    for (int i = 0; i < form.ComponentCount(); ++i)
+        if (auto *hint = dynamic_cast<TNOVHint *>(form.Components(i)))
+            PaintBubble(*hint, canvas);
     form.TabOrderList();
     form.PressDefault();
     form.PressCancel();
@@ -60,7 +84,7 @@ void BuildAndPaint(const TObjectDesc &d)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    static bool registered = (installmaven::RegisterInstallerComponents(), RegisterNOVBackground(), true);
+    static bool registered = (installmaven::RegisterInstallerComponents(), RegisterNOVBackground(), RegisterNOVHint(), true);
     (void)registered;
     std::string text(reinterpret_cast<const char *>(data), size);
     // Names starting with "X" are unknown resources; the others resolve.

@@ -167,9 +167,6 @@ void TGIFGlobalColorMap::Warning(TGIFSeverity severity, const std::string& messa
   FHeader->Warning(severity, message);
 }
 
-// Sorting by use belongs with image optimisation; until then the table is
-// left as it is.
-bool TGIFGlobalColorMap::Optimize() { return false; }
 
 void TGIFGlobalColorMap::Changed() {
   if (TGIFImage* image = FHeader->Image()) image->SetPalette({});
@@ -179,6 +176,5 @@ void TGIFLocalColorMap::Warning(TGIFSeverity severity, const std::string& messag
   FSubImage->Warning(severity, message);
 }
 
-bool TGIFLocalColorMap::Optimize() { return false; }
 
 void TGIFLocalColorMap::Changed() { FSubImage->SetPalette({}); }

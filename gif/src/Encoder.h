@@ -95,6 +95,9 @@ protected:
   // The next stretch of pixels contiguous in memory (the whole frame, or
   // one row when interlaced); 0 at the end of the scan.
   std::size_t NextSpan(const std::uint8_t*& span);
+  std::size_t PixelCount() const {
+    return static_cast<std::size_t>(FFrameWidth) * static_cast<std::size_t>(FFrameHeight);
+  }
   // "Color not in color table" unless pixel < FColors.
   void CheckPixel(int pixel) const;
 
@@ -108,12 +111,15 @@ protected:
   int FFirstFree = 0;
   bool FClearPending = false;
 
-private:
-  void FlushBits();
-
+  // Code bits not yet written (fewer than 8 between codes) and where the
+  // whole bytes go; an encoder with its own packing loop takes them over
+  // and hands them back.
   TGIFWriter* FWriter = nullptr;
   std::uint32_t FAccumulator = 0;
   int FBitCount = 0;
+
+private:
+  void FlushBits();
 
   // Pixel scan.
   const std::uint8_t* FData = nullptr;

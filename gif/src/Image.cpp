@@ -152,11 +152,10 @@ void TGIFImage::SaveToStream(TStream& stream) {
   Progress(this, psEnding, 100, true, none, _sProgressSaving);
 }
 
-// Optimising before storing needs the image optimiser, which this library
-// does not have yet: the setting is refused rather than ignored.
+// Stored descriptions get the optimised image; the picture itself is
+// optimised in place (it shows the same pixels).
 void TGIFImage::WriteData(TStream& stream) {
-  if (GIFImageOptimizeOnStream)
-    throw GIFException("GIFImageOptimizeOnStream is not supported: this build cannot optimize images");
+  if (GIFImageOptimizeOnStream) Optimize({ooCrop, ooMerge, ooCleanup, ooColorMap}, rmNone, dmNearest, 8);
   SaveToStream(stream);
 }
 

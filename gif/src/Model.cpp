@@ -1,7 +1,10 @@
 // The object model: items, lists, header, trailer and frames (everything
 // but reading, writing and decoding).
 #include "gif/GIFImage.h"
+#include "Convert.h"
 #include "StreamIO.h"
+
+#include "toolkit/base/Bitmap.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -375,7 +378,11 @@ void TGIFSubImage::Assign(const TPersistent* source) {
     s->FExtensions->SaveToStream(m);
     m.SetPosition(0);
     FExtensions->LoadFromStream(m, this);
+    if (s->FBitmap) {
+      FBitmap = std::make_unique<TBitmap>();
+      FBitmap->Assign(s->FBitmap.get());
+    }
     return;
   }
-  TGIFItem::Assign(source);
+  if (!AssignToFrame(*this, source)) TGIFItem::Assign(source);
 }

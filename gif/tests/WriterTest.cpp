@@ -132,6 +132,37 @@ TEST(HashTable, FullPathIsReportedNotWalkedForever) {
   EXPECT_FALSE(t.Insert(probe, 1));
 }
 
+// The encoder does not walk the hash table; it counts keys per class of
+// slots instead. For every new key, in any order, that must answer as
+// Insert does: keys spread over the table, and keys crowded onto one class
+// until its paths are full (and keys starting at slot 0, which lead into
+// slot 1's class).
+TEST(HashTable, PathCounterAnswersAsTheTable) {
+  struct Case {
+    const char* name;
+    int onlyClass;  // -1: any key; else only keys of that class (0 too)
+  } cases[] = {{"any keys", -1}, {"residues", 1}, {"non-residues", 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    THashTable table;
+    TPathCounter counter;
+    counter.Clear();
+    std::mt19937 rng(7);
+    int refused = 0;
+    for (int n = 0; n < 12000; ++n) {
+      std::uint32_t key = rng() & 0xFFFFF;
+      if (n % 50 == 0) key = 0;  // hashes to slot 0
+      const int slot = THashTable::Hash(key);
+      if (c.onlyClass >= 0 && slot != 0 && TPathCounter::IsResidue(slot) != (c.onlyClass == 1)) continue;
+      if (table.Lookup(key) >= 0) continue;
+      const bool fits = table.Insert(key, n & 0xFFF);
+      ASSERT_EQ(counter.Take(key), fits) << "key " << key << " after " << n;
+      refused += fits ? 0 : 1;
+    }
+    EXPECT_GT(refused, 0);  // the table did fill up
+  }
+}
+
 // --- header, tables, frames --------------------------------------------------
 
 TEST(Header, NoFramesIsAnUnsupportedVersion) {
@@ -421,6 +452,110 @@ TEST(LZW, FullTableIsClearedAndCodesStayWithin12Bits) {
   ExpectRoundTrip(*image, gcLZW);
 }
 
+// The codes the encoder's output is defined by: greedy LZW over the 8009-slot
+// hash table, clearing when the first free code passes 4094 or a new
+// string's path has no room.
+struct TReferenceLZW {
+  explicit TReferenceLZW(int codeSize) : Clear(1 << codeSize), FirstFree(Clear + 2) {}
+  // One more pixel after Prefix; false when it starts a new string.
+  bool Step(int c) {
+    const std::uint32_t key = (static_cast<std::uint32_t>(Prefix) << 8) | static_cast<std::uint32_t>(c);
+    int slot;
+    const int code = Table.Find(key, slot);
+    if (code >= 0) {
+      Prefix = code;
+      return true;
+    }
+    Codes.push_back(Prefix);
+    Prefix = c;
+    if (FirstFree > 4094 || slot < 0) {
+      PathFullClears += FirstFree <= 4094 ? 1 : 0;
+      Codes.push_back(Clear);
+      Table.Clear();
+      FirstFree = Clear + 2;
+    } else {
+      Table.Store(slot, key, FirstFree++);
+    }
+    return false;
+  }
+  std::vector<int> Finish() {
+    std::vector<int> all{Clear};
+    all.insert(all.end(), Codes.begin(), Codes.end());
+    all.push_back(Prefix);
+    all.push_back(Clear + 1);
+    return all;
+  }
+  THashTable Table;
+  int Clear, FirstFree, Prefix = 0, PathFullClears = 0;
+  std::vector<int> Codes;
+};
+
+// Pixels (8 colours) whose new strings all land on one class of the hash
+// table's slots, so that its paths fill before the codes run out: the
+// encoder must clear where the table would have had no room.
+Bytes CrowdedPixels(int& pathFullClears) {
+  TReferenceLZW ref(3);
+  Bytes px{0};
+  std::mt19937 rng(3);
+  while (px.size() < 60000) {
+    int pick = -1, hit = -1;
+    for (int c = 0; c < 8; ++c) {
+      const std::uint32_t key = (static_cast<std::uint32_t>(ref.Prefix) << 8) | static_cast<std::uint32_t>(c);
+      const int slot = THashTable::Hash(key);
+      if (ref.Table.Lookup(key) >= 0) {
+        if (hit < 0 || rng() % 2) hit = c;  // any known string, to spread the walk
+      } else if (slot != 0 && TPathCounter::IsResidue(slot)) {
+        pick = c;
+      }
+    }
+    if (pick < 0) pick = hit >= 0 ? hit : static_cast<int>(rng() % 8);
+    px.push_back(static_cast<std::uint8_t>(pick));
+    ref.Step(pick);
+  }
+  pathFullClears = ref.PathFullClears;
+  return px;
+}
+
+// Rows of a slowly shifting pattern (long strings that repeat: the encoder's
+// memo of each code's last step), then noise (short strings), then the
+// pattern again, so the encoder changes its way of looking up in between.
+Bytes Repeating(std::size_t n, int colors) {
+  Bytes px(n);
+  const Bytes noise = Pattern(n, colors, 9);
+  for (std::size_t i = 0; i < n; ++i)
+    px[i] = i > n / 3 && i < n / 2 ? noise[i] : static_cast<std::uint8_t>((i / 300 + (i % 300) / 9) % colors);
+  return px;
+}
+
+TEST(LZW, CodesAreThoseOfTheHashTableEncoder) {
+  int crowdedClears = 0;
+  const Bytes crowded = CrowdedPixels(crowdedClears);
+  ASSERT_GT(crowdedClears, 0);
+  struct Case {
+    const char* name;
+    int w, h, colors;
+    Bytes pixels;
+  } cases[] = {
+      {"noise, 256 colours", 300, 200, 256, Pattern(60000, 256, 5)},
+      {"noise, 5 colours", 300, 200, 5, Pattern(60000, 5, 6)},
+      {"one pixel", 1, 1, 2, {1}},
+      {"long repeating strings, then noise", 300, 200, 16, Repeating(60000, 16)},
+      {"crowded onto one class of slots", 300, 200, 8, crowded},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto image = MakeImage(c.w, c.h, c.colors, c.pixels);
+    Bytes gif = Save(*image, gcLZW);
+    TCodeStream s = ReadCodes(gif, ImageDataOffset(gif));
+    int codeSize = 1;
+    while ((1 << codeSize) < c.colors) ++codeSize;
+    TReferenceLZW ref(std::max(codeSize, 2));
+    ref.Prefix = c.pixels[0];
+    for (std::size_t i = 1; i < c.pixels.size(); ++i) ref.Step(c.pixels[i]);
+    EXPECT_EQ(s.Codes, ref.Finish());
+  }
+}
+
 TEST(RLE, OneColorUsesRunsOfGrowingLength) {
   auto image = MakeImage(100, 100, 256, Bytes(10000, 7));
   Bytes gif = Save(*image, gcRLE);
@@ -605,20 +740,15 @@ TEST(Saving, TargetWriteErrorsPropagate) {
   EXPECT_EQ(enough.Bytes(), whole.Bytes());
 }
 
-TEST(Saving, OptimizeOnStreamIsRefusedUntilItExists) {
+// With GIFImageOptimizeOnStream (see the optimisation tests) it optimises
+// first.
+TEST(Saving, WriteDataIsTheStreamWithoutOptimizeOnStream) {
   auto image = MakeImage(2, 2, 2, {0, 1, 1, 0});
   TMemoryStream direct;
   image->WriteData(direct);
   TMemoryStream plain;
   image->SaveToStream(plain);
   EXPECT_EQ(direct.Bytes(), plain.Bytes());
-
-  GIFImageOptimizeOnStream = true;
-  TMemoryStream refused;
-  std::string error = ErrorOf([&] { image->WriteData(refused); });
-  GIFImageOptimizeOnStream = false;
-  EXPECT_NE(error.find("GIFImageOptimizeOnStream"), std::string::npos) << error;
-  EXPECT_EQ(refused.Size(), 0);
 }
 
 }  // namespace

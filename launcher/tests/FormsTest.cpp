@@ -6,7 +6,12 @@
 #include <fstream>
 #include <sstream>
 
+#include "components/NOVTBackground.h"
+#include "components/NOVTHint.h"
+#include "components/UPlasmaForm.h"
+#include "gif/GIFImage.h"
 #include "launcher/Components.h"
+#include "toolkit/base/ByteOrder.h"
 #include "toolkit/forms/Controls.h"
 
 namespace {
@@ -50,6 +55,7 @@ private:
 };
 
 std::unique_ptr<RecordingForm> Load(const char* file, const char* className, std::vector<std::string> handlers) {
+  GIFImageInitialize();
   RegisterLauncherComponents();
   auto form = std::make_unique<RecordingForm>(className, handlers);
   form->LoadFromDescription(ParseFormDescription(ReadText(std::string(LAUNCHER_DIR) + "/forms/" + file), Resource));
@@ -110,7 +116,7 @@ TEST(LauncherForms, MainWindow) {
 
   auto* background = form->Get<TImage>("Image1");
   EXPECT_EQ(background->BoundsRect(), Rect(0, 0, 442, 331));
-  EXPECT_EQ(background->Picture().Width(), 442);
+  EXPECT_EQ(background->Picture().Width(), 441);
   EXPECT_EQ(background->Picture().Height(), 331);
   auto* on = form->Get<TImage>("Image2");
   auto* off = form->Get<TImage>("Image3");
@@ -127,8 +133,71 @@ TEST(LauncherForms, MainWindow) {
   EXPECT_EQ(plasma->BoundsRect(), Rect(0, 0, 442, 331));
   EXPECT_EQ(form->ControlAt(220, 20), plasma);
   EXPECT_FALSE(plasma->ShowsHint());
-  EXPECT_NE(form->FindComponent("NOVHint1"), nullptr);
-  EXPECT_NE(form->FindComponent("NOVBackground1"), nullptr);
+
+  // The hint bubble's settings and its background fill.
+  auto* hint = dynamic_cast<TNOVHint*>(form->FindComponent("NOVHint1"));
+  auto* fill = dynamic_cast<TNOVBackground*>(form->FindComponent("NOVBackground1"));
+  ASSERT_NE(hint, nullptr);
+  ASSERT_NE(fill, nullptr);
+  EXPECT_TRUE(hint->Speechbubble());
+  EXPECT_TRUE(hint->Shadow());
+  EXPECT_EQ(hint->HintDirection(), dDownRight);
+  EXPECT_EQ(hint->HintFont().Name(), "MS Sans Serif");
+  EXPECT_EQ(hint->HintFont().Height(), -11);
+  EXPECT_EQ(hint->HintFont().Color(), clWindowText);
+  EXPECT_EQ(hint->HintPauseTime(), 600);
+  EXPECT_EQ(hint->Background(), fill);
+  EXPECT_EQ(fill->BackgroundStyle(), bGradient);
+  EXPECT_EQ(fill->Gradient().FillStyle(), DoppelFlash);
+  EXPECT_EQ(fill->Gradient().BeginColor(), clNone);
+  EXPECT_EQ(fill->Gradient().EndColor(), clInfoBk);
+  EXPECT_EQ(fill->Gradient().ColorCount(), 32);
+}
+
+TEST(LauncherForms, EachWindowIsShapedByItsStoredMaskOnceLoaded) {
+  struct Row {
+    const char* file;
+    const char* className;
+    std::uint32_t rects;
+    TRect bounds;
+    TPoint outside, inside;
+  } rows[] = {{"Main.txt", "TMain", 220, Rect(0, 0, 440, 331), {2, 2}, {220, 165}},
+              {"About.txt", "TAbout", 205, Rect(0, 0, 274, 275), {3, 3}, {137, 137}},
+              {"Form2.txt", "TForm2", 27, Rect(0, 0, 251, 164), {1, 1}, {6, 20}}};
+  for (const Row& r : rows) {
+    auto form = Load(r.file, r.className, {"FormCreate", "SpeedButton1Click", "SpeedButton2Click", "SpeedButton3Click",
+                                           "SpeedButton4Click", "SpeedButton5Click", "SpeedButton6Click",
+                                           "SpeedButton7Click", "PlasmaForm1Click"});
+    auto* plasma = form->Get<TPlasmaForm>("PlasmaForm1");
+    std::vector<std::uint8_t> stored = plasma->Mask()->Data();
+    ASSERT_GE(stored.size(), 36u) << r.file;
+    EXPECT_EQ(Get32(&stored[0]), 32 + 16 * r.rects) << r.file;
+    EXPECT_EQ(Get32(&stored[12]), r.rects) << r.file;
+    const TRegion& region = *plasma->Mask()->Region();
+    EXPECT_EQ(region.Bounds(), r.bounds) << r.file;
+    ASSERT_TRUE(form->WindowRegion().has_value()) << r.file;
+    EXPECT_EQ(*form->WindowRegion(), region.Rects()) << r.file;
+    EXPECT_FALSE(region.Contains(r.outside.X, r.outside.Y)) << r.file;
+    EXPECT_TRUE(region.Contains(r.inside.X, r.inside.Y)) << r.file;
+    EXPECT_EQ(form->BorderStyle(), bsNone) << r.file;
+    EXPECT_FALSE(plasma->Moveable()) << r.file;
+  }
+}
+
+TEST(LauncherForms, PicturesAreGifsWithIndex254Transparent) {
+  for (const char* name : {"main_background", "indicator_on", "indicator_off", "warning", "about"}) {
+    std::string data = ReadText(std::string(LAUNCHER_DIR) + "/assets/" + name + ".pic");
+    ASSERT_GT(data.size(), 10u + 13 + 768 + 8 + 11) << name;
+    auto* p = reinterpret_cast<const std::uint8_t*>(data.data());
+    EXPECT_EQ(data.substr(0, 16), std::string("\x09TGIFImageGIF89a")) << name;
+    const std::uint8_t* screen = p + 16;
+    EXPECT_EQ(screen[4], 0xF7) << name;  // a global table of 256 entries
+    const std::uint8_t* gce = screen + 7 + 768;
+    EXPECT_EQ(std::vector<std::uint8_t>(gce, gce + 8), std::vector<std::uint8_t>({0x21, 0xF9, 4, 1, 0, 0, 254, 0}))
+        << name;
+    EXPECT_EQ(gce[8], 0x2C) << name;
+    EXPECT_EQ(gce[8 + 10], 8) << name;  // LZW code size
+  }
 }
 
 TEST(LauncherForms, WarningAndAboutWindows) {

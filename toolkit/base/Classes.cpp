@@ -219,14 +219,30 @@ TFileStream::TFileStream(const std::string& fileName, TFileMode mode)
 TFileStream::~TFileStream() { hostfiles::FileClose(FHandle); }
 
 std::size_t TFileStream::Read(void* buffer, std::size_t count) {
-  return hostfiles::FileRead(FHandle, buffer, count);
+  auto* out = static_cast<std::uint8_t*>(buffer);
+  std::size_t done = std::min(count, FBufLen - FBufAt);
+  if (done > 0) std::memcpy(out, FBuffer.get() + FBufAt, done);
+  FBufAt += done;
+  if (done == count) return done;
+  // The buffer is used up: the host's position is the stream's.
+  const bool known = FBufLen > 0;
+  const std::int64_t at = FBufStart + static_cast<std::int64_t>(FBufLen);
+  FBufLen = FBufAt = 0;
+  if (count - done >= kReadAhead) return done + hostfiles::FileRead(FHandle, out + done, count - done);
+  if (!FBuffer) FBuffer.reset(new std::uint8_t[kReadAhead]);
+  FBufStart = known ? at : HostSeek(0, TSeekOrigin::soCurrent);
+  FBufLen = hostfiles::FileRead(FHandle, FBuffer.get(), kReadAhead);
+  FBufAt = std::min(count - done, FBufLen);
+  std::memcpy(out + done, FBuffer.get(), FBufAt);
+  return done + FBufAt;
 }
 
 std::size_t TFileStream::Write(const void* buffer, std::size_t count) {
+  DropReadAhead();
   return hostfiles::FileWrite(FHandle, buffer, count);
 }
 
-std::int64_t TFileStream::Seek(std::int64_t offset, TSeekOrigin origin) {
+std::int64_t TFileStream::HostSeek(std::int64_t offset, TSeekOrigin origin) {
   const hostfiles::TSeekFrom from = origin == TSeekOrigin::soBeginning ? hostfiles::sfBeginning
                                     : origin == TSeekOrigin::soCurrent ? hostfiles::sfCurrent
                                                                        : hostfiles::sfEnd;
@@ -235,8 +251,48 @@ std::int64_t TFileStream::Seek(std::int64_t offset, TSeekOrigin origin) {
   return pos;
 }
 
+// Puts the host's position back at the stream's and forgets the bytes read
+// ahead.
+void TFileStream::DropReadAhead() {
+  if (FBufLen == 0) return;
+  const std::int64_t pos = FBufStart + static_cast<std::int64_t>(FBufAt);
+  HostSeek(pos, TSeekOrigin::soBeginning);
+  FBufLen = FBufAt = 0;
+}
+
+// A target within the bytes read ahead moves in the buffer only. Otherwise
+// the host seeks, and the buffer is given up only when that succeeds, so a
+// failed seek leaves the position where it was.
+std::int64_t TFileStream::Seek(std::int64_t offset, TSeekOrigin origin) {
+  if (FBufLen == 0) return HostSeek(offset, origin);
+  if (origin == TSeekOrigin::soEnd) {
+    const std::int64_t pos = HostSeek(offset, origin);
+    FBufLen = FBufAt = 0;
+    return pos;
+  }
+  const std::int64_t target =
+      origin == TSeekOrigin::soBeginning ? offset : FBufStart + static_cast<std::int64_t>(FBufAt) + offset;
+  if (target >= FBufStart && target <= FBufStart + static_cast<std::int64_t>(FBufLen)) {
+    FBufAt = static_cast<std::size_t>(target - FBufStart);
+    return target;
+  }
+  if (target < 0) throw EStreamError(SInvalidStreamOp);
+  const std::int64_t pos = HostSeek(target, TSeekOrigin::soBeginning);
+  FBufLen = FBufAt = 0;
+  return pos;
+}
+
+// The host's size, leaving the host's position where the read-ahead needs it.
+std::int64_t TFileStream::Size() {
+  if (FBufLen == 0) return TStream::Size();
+  const std::int64_t size = HostSeek(0, TSeekOrigin::soEnd);
+  HostSeek(FBufStart + static_cast<std::int64_t>(FBufLen), TSeekOrigin::soBeginning);
+  return size;
+}
+
 void TFileStream::SetSize(std::int64_t size) {
   if (size < 0) throw EStreamError(SInvalidStreamOp);
+  DropReadAhead();
   const std::int64_t pos = Position();
   if (!hostfiles::FileTruncate(FHandle, size)) throw EWriteError(SWriteError);
   SetPosition(std::min(pos, size));

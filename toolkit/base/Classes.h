@@ -264,16 +264,28 @@ enum TFileMode {
   fmOpenReadWrite            // an existing file; read and write; no one else may open it
 };
 
-// An unbuffered stream over a file. The name is a system name (code page
-// 1252, backslashes), which reaches the host through toolkit/base/HostFiles.h
+// A stream over a file. The name is a system name (code page 1252,
+// backslashes), which reaches the host through toolkit/base/HostFiles.h
 // (so "caf\xE9.gif" is the host's "café.gif"). The constructor raises
 // EFCreateError "Cannot create file "<name>"" (fmCreate) or EFOpenError
 // "Cannot open file "<name>"" (the other modes), also for a folder. Seeking
 // before the start raises EStreamError "Invalid stream operation"; SetSize
 // raises EWriteError "Stream write error" when the host cannot change the
 // size (a file opened for reading).
+//
+// Small reads are served from a read-ahead buffer of kReadAhead bytes, so
+// parsers that read a byte or a block at a time do not cost a system call
+// each; reads of kReadAhead bytes or more go straight to the file. Seeking
+// within the buffered bytes (and Position) stays in memory. Writes and
+// SetSize first give the buffer up (the host position goes back to the
+// stream's), so they reach the file at once, as before: a write error shows
+// in the Write that meets it. Bytes already read ahead are not read again,
+// so changes another process makes to them are seen only after a seek
+// outside them.
 class TFileStream : public TStream {
 public:
+  static constexpr std::size_t kReadAhead = 65536;
+
   TFileStream(const std::string& fileName, TFileMode mode);
   ~TFileStream() override;
   TFileStream(const TFileStream&) = delete;
@@ -282,12 +294,23 @@ public:
   std::size_t Read(void* buffer, std::size_t count) override;
   std::size_t Write(const void* buffer, std::size_t count) override;
   std::int64_t Seek(std::int64_t offset, TSeekOrigin origin) override;
+  std::int64_t Size() override;
   void SetSize(std::int64_t size) override;
   const std::string& FileName() const { return FFileName; }
 
 private:
+  std::int64_t HostSeek(std::int64_t offset, TSeekOrigin origin);
+  void DropReadAhead();
+
   std::string FFileName;
   std::intptr_t FHandle;
+  // Read-ahead: FBufLen bytes of the file from offset FBufStart, of which
+  // FBufAt were handed out. While FBufLen > 0 the host's position is
+  // FBufStart + FBufLen and the stream's is FBufStart + FBufAt.
+  std::unique_ptr<std::uint8_t[]> FBuffer;
+  std::int64_t FBufStart = 0;
+  std::size_t FBufLen = 0;
+  std::size_t FBufAt = 0;
 };
 
 // ---------------------------------------------------------------------------

@@ -412,6 +412,8 @@ public:
   virtual void BoundsChanged() {}
   virtual void BorderStyleChanged() {}
   virtual void WindowRegionChanged() {}
+  // Paints the window now, before returning (WM_PAINT sent on Windows).
+  virtual void PaintNow() {}
   // The pointer entered another control (or none): the hint follows.
   virtual void HotControlChanged(TControl*) {}
   // A windowed control was placed on the form after its window was made.

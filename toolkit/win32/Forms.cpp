@@ -321,6 +321,10 @@ void TForm::Repaint() {
   if (FHandle) RedrawWindow(FHandle, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
 }
 
+void TForm::PaintNow() {
+  if (FHandle) SendMessageA(FHandle, WM_PAINT, 0, 0);
+}
+
 void TForm::Hide() {
   if (FHandle) ShowWindow(FHandle, SW_HIDE);
   MouseLeave();

@@ -48,6 +48,7 @@ public:
   void BoundsChanged() override;
   void BorderStyleChanged() override;
   void WindowRegionChanged() override;
+  void PaintNow() override;
   void HotControlChanged(TControl* c) override;
   void HandleException() override;
   void WindowedControlAdded(TWinControl* c) override;

@@ -2,9 +2,19 @@
 //
 //   gifkit info [--json] FILE
 //   gifkit frames FILE -o DIR [--png]
-//   gifkit encode IN.png -o OUT.gif [--rle] [--interlace]
-//       a palette PNG as one frame: its palette as global table, its indices
-//       kept, its first fully transparent entry as the transparent colour
+//   gifkit encode IN.png... -o OUT.gif [--rle] [--interlace] [--reduce MODE]
+//                 [--dither MODE] [--bits N] [--delay N]
+//       one palette PNG alone: its palette as global table, its indices
+//       kept, its first fully transparent entry as the transparent colour;
+//       full-colour PNGs through colour reduction (default: the web palette,
+//       nearest colour), pixels of alpha below 128 transparent; several PNGs
+//       as an endlessly looping animation with N hundredths of a second
+//       between frames (default 10)
+//   gifkit optimize IN.gif -o OUT.gif [--crop] [--merge] [--cleanup]
+//                   [--colormap] [--global]
+//       the image made smaller, showing the same pixels; all five when none
+//       is given; --global folds every table into one only when all colours
+//       fit in it
 //   gifkit copy IN.gif -o OUT.gif [--rle]
 //       every frame re-encoded, with its extensions
 //   gifkit render FILE -o DIR [--frames N]
@@ -22,7 +32,9 @@
 //   when not transparent), delay, disposal, user_input, extensions[] {type:
 //   graphic_control|comment|plain_text|application, ...}},
 //   warnings[] {severity: info|warning|error, message}.
+#include "ColorEncode.h"
 #include "Describe.h"
+#include "OptimizeCommand.h"
 #include "PaletteImage.h"
 #include "Render.h"
 #include "toolkit/base/HostFiles.h"
@@ -133,11 +145,32 @@ void Save(TGIFImage& image, const std::string& file, bool rle) {
   }
 }
 
-int Encode(const std::string& in, const std::string& out, bool rle, bool interlace) {
-  TMemoryStream png;
-  png.LoadFromFile(SysName(in));
+struct TEncodeArgs {
+  std::vector<std::string> Inputs;
+  std::string Reduce, Dither;
+  int Bits = GIFImageDefaultColorReductionBits;
+  int Delay = 10;
+};
+
+int Encode(const TEncodeArgs& a, const std::string& out, bool rle, bool interlace) {
+  std::vector<std::vector<std::uint8_t>> pngs;
+  for (const std::string& in : a.Inputs) {
+    TMemoryStream png;
+    png.LoadFromFile(SysName(in));
+    pngs.push_back(png.Bytes());
+  }
   TGIFImage image;
-  BuildImage(ReadPalettePNG(png.Bytes()), interlace, image);
+  if (pngs.size() == 1 && IsPalettePNG(pngs[0]) && a.Reduce.empty()) {
+    BuildImage(ReadPalettePNG(pngs[0]), interlace, image);
+  } else {
+    TEncodeSettings settings;
+    if (!a.Reduce.empty()) settings.Reduction = ReductionByName(a.Reduce);
+    if (!a.Dither.empty()) settings.Dither = DitherByName(a.Dither);
+    settings.Bits = a.Bits;
+    settings.Delay = a.Delay;
+    BuildAnimation(pngs, settings, image);
+    for (int i = 0; i < image.Images()->Count(); ++i) (*image.Images())[i]->SetInterlaced(interlace);
+  }
   Save(image, out, rle);
   return 0;
 }
@@ -156,6 +189,15 @@ int Render(const std::string& file, const std::string& dir, int frames) {
       throw Exception(FormatMessage1(SFCreateError, name));
     std::cout << stem << ": frame " << f.Index << "\n";
   });
+  return 0;
+}
+
+int Optimize(const std::string& in, const std::string& out, const TOptimizeSettings& settings) {
+  TLoaded l;
+  Load(l, in);
+  if (!OptimizeImage(l.Image, settings) && settings.Global)
+    std::cerr << "gifkit: more than 256 colours: the colour tables were kept apart\n";
+  Save(l.Image, out, false);
   return 0;
 }
 
@@ -183,11 +225,30 @@ int main(int argc, char** argv) {
   frames->add_flag("--png", png, "Also write frame-NNN.png (RGBA)");
   bool rle = false, interlace = false;
   std::string out;
-  CLI::App* encode = app.add_subcommand("encode", "Write a palette PNG as a GIF");
-  encode->add_option("IN", file, "Palette PNG")->required();
+  TEncodeArgs enc;
+  CLI::App* encode = app.add_subcommand("encode", "Write PNGs as a GIF (several as an animation)");
+  encode->add_option("IN", enc.Inputs, "PNG files")->required();
   encode->add_option("-o,--output", out, "GIF to write")->required();
   encode->add_flag("--rle", rle, "Run-length codes instead of LZW");
   encode->add_flag("--interlace", interlace, "Store the rows interlaced");
+  encode->add_option("--reduce", enc.Reduce,
+                     "Colour reduction: none, windows20, windows256, windowsgray, monochrome, grayscale, "
+                     "netscape (default), quantize, quantizewindows");
+  encode->add_option("--dither", enc.Dither,
+                     "Dithering: nearest (default), floydsteinberg, stucki, sierra, jajuni, stevearche, burkes");
+  encode->add_option("--bits", enc.Bits, "Colours of quantize as bits per pixel, 3 to 8 (default 8)")
+      ->check(CLI::Range(3, 8));
+  encode->add_option("--delay", enc.Delay, "Hundredths of a second between frames (default 10)")
+      ->check(CLI::Range(0, 65535));
+  TOptimizeSettings opt;
+  CLI::App* optimize = app.add_subcommand("optimize", "Make a GIF smaller without changing what it shows");
+  optimize->add_option("IN", file, "GIF file")->required();
+  optimize->add_option("-o,--output", out, "GIF to write")->required();
+  optimize->add_flag("--crop", opt.Crop, "Crop transparent borders");
+  optimize->add_flag("--merge", opt.Merge, "Make pixels that repeat the previous frame transparent");
+  optimize->add_flag("--cleanup", opt.Cleanup, "Drop extensions and flags that change nothing");
+  optimize->add_flag("--colormap", opt.ColorMap, "Sort colour tables by use");
+  optimize->add_flag("--global", opt.Global, "Fold all colour tables into one global table");
   CLI::App* copy = app.add_subcommand("copy", "Re-encode every frame of a GIF, keeping its extensions");
   copy->add_option("IN", file, "GIF file")->required();
   copy->add_option("-o,--output", out, "GIF to write")->required();
@@ -208,7 +269,8 @@ int main(int argc, char** argv) {
   }
   try {
     if (info->parsed()) return Info(file, asJson);
-    if (encode->parsed()) return Encode(file, out, rle, interlace);
+    if (encode->parsed()) return Encode(enc, out, rle, interlace);
+    if (optimize->parsed()) return Optimize(file, out, opt);
     if (copy->parsed()) return Copy(file, out, rle);
     if (render->parsed()) return Render(file, dir, renderFrames);
     return Frames(file, dir, png);

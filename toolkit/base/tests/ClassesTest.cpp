@@ -7,7 +7,9 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -126,6 +128,84 @@ TEST(Streams, SetSize) {
   EXPECT_EQ(StreamErrorOf([&] { reader.SetSize(1); }), "Stream write error");
   EXPECT_EQ(StreamErrorOf([&] { reader.Seek(-1, TSeekOrigin::soBeginning); }), "Invalid stream operation");
   EXPECT_EQ(reader.Size(), 6);
+}
+
+// The file stream reads ahead; whatever mix of small and large reads,
+// seeks (inside and outside the bytes read ahead), writes and size changes
+// comes, it must answer exactly as a memory stream holding the same bytes.
+TEST(FileStream, ReadAheadKeepsStreamSemantics) {
+  testsupport::TempDir dir("toolkit-readahead");
+  const std::string name = hostfiles::SystemName((dir / "ahead.bin").string());
+  const std::size_t ahead = TFileStream::kReadAhead;
+  std::vector<std::uint8_t> bytes(3 * ahead + 123);
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i * 7 + i / 251);
+  {
+    TFileStream f(name, fmCreate);
+    f.WriteBuffer(bytes.data(), bytes.size());
+  }
+  TFileStream file(name, fmOpenReadWrite);
+  TMemoryStream memory(bytes.data(), bytes.size());
+  std::uint32_t seed = 12345;
+  auto next = [&](std::uint32_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 8) % n;
+  };
+  std::vector<std::uint8_t> a(2 * ahead), b(2 * ahead);
+  for (int step = 0; step < 4000; ++step) {
+    SCOPED_TRACE(step);
+    const std::int64_t pos = memory.Position();
+    ASSERT_EQ(file.Position(), pos);
+    switch (next(8)) {
+      case 0: case 1: case 2: {  // mostly small reads, some larger than the buffer
+        const std::size_t n = next(10) == 0 ? ahead + next(static_cast<std::uint32_t>(ahead)) : next(300);
+        ASSERT_EQ(file.Read(a.data(), n), memory.Read(b.data(), n));
+        ASSERT_TRUE(std::equal(a.begin(), a.begin() + static_cast<std::ptrdiff_t>(n), b.begin()));
+        break;
+      }
+      case 3: {  // back or forth a little: mostly within the bytes read ahead
+        const std::int64_t d = static_cast<std::int64_t>(next(600)) - 300;
+        if (pos + d >= 0) {
+          ASSERT_EQ(file.Seek(d, TSeekOrigin::soCurrent), memory.Seek(d, TSeekOrigin::soCurrent));
+        }
+        break;
+      }
+      case 4: {
+        const std::int64_t to = next(static_cast<std::uint32_t>(memory.Size() + 200));
+        ASSERT_EQ(file.Seek(to, TSeekOrigin::soBeginning), memory.Seek(to, TSeekOrigin::soBeginning));
+        break;
+      }
+      case 5: {
+        const std::int64_t back = -static_cast<std::int64_t>(next(2000));
+        ASSERT_EQ(file.Seek(back, TSeekOrigin::soEnd), memory.Seek(back, TSeekOrigin::soEnd));
+        break;
+      }
+      case 6: {  // a write over bytes just read ahead must be read back
+        std::uint8_t w[5] = {static_cast<std::uint8_t>(step), 1, 2, 3, static_cast<std::uint8_t>(step >> 8)};
+        const std::size_t n = 1 + next(5);
+        ASSERT_EQ(file.Write(w, n), memory.Write(w, n));
+        break;
+      }
+      default:
+        if (next(20) == 0) {
+          const std::int64_t size = memory.Size() + static_cast<std::int64_t>(next(4000)) - 2000;
+          file.SetSize(size);
+          memory.SetSize(size);
+        }
+        ASSERT_EQ(file.Size(), memory.Size());
+        break;
+    }
+  }
+  // A seek before the start is refused and leaves the position alone.
+  file.SetPosition(10);
+  char c;
+  file.ReadBuffer(&c, 1);
+  EXPECT_EQ(StreamErrorOf([&] { file.Seek(-100, TSeekOrigin::soCurrent); }), "Invalid stream operation");
+  EXPECT_EQ(file.Position(), 11);
+  // What the file holds at the end is what the memory stream holds.
+  file.SetPosition(0);
+  std::vector<std::uint8_t> all(static_cast<std::size_t>(file.Size()));
+  file.ReadBuffer(all.data(), all.size());
+  EXPECT_EQ(all, memory.Bytes());
 }
 
 #ifdef _WIN32

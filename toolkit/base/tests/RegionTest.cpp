@@ -111,9 +111,9 @@ TEST(Region, Combinations) {
 // The 40 x 30 box of the speech bubble: a point is in the region exactly
 // where the software canvas fills the round rectangle without a pen. GDI
 // fills such a box through the region of the box one pixel wider and
-// higher (shown under Wine by RegionGdi.RoundBoxContainsWhatGdiFills); the
-// software canvas does not follow that rule yet, so this waits for it.
-TEST(Region, DISABLED_RoundBoxContainsWhatTheCanvasFills) {
+// higher (shown under Wine by RegionGdi.RoundBoxContainsWhatGdiFills), and
+// the software canvas gives GDI's pixels.
+TEST(Region, RoundBoxContainsWhatTheCanvasFills) {
   for (int ellipse : {10, 16, 30}) {
     SCOPED_TRACE(ellipse);
     TBitmap bitmap;

@@ -129,14 +129,59 @@ g = open("p8out/frame-000.pal", "rb").read()
 assert g[:len(pal)] == pal and set(g[len(pal):]) <= {0}, "palette not kept"
 PY
 
-# A full-colour PNG is refused with a clear message.
-convert-im6.q16 -size 20x10 plasma: PNG24:full.png
+# encode, full colour: by default the web palette without dithering
+# (every colour a multiple of 51), with --reduce none the exact colours or
+# "Color table overflow" past 256, quantised to at most 2^bits colours.
+convert-im6.q16 -size 40x30 plasma: PNG24:full.png
+"$gifkit" encode full.png -o web.gif
+[ "$(identify-im6.q16 -format "%w %h" web.gif)" = "40 30" ] || fail "web size"
+convert-im6.q16 web.gif -depth 8 txt:- | tail -n +2 | awk '{print $3}' | tr -d '#' |
+  python3 -c "import sys; v=[int(l[i:i+2],16) for l in sys.stdin.read().split() for i in (0,2,4)]; sys.exit(any(c%51 for c in v))" ||
+  fail "web palette colours"
 set +e
-"$gifkit" encode full.png -o full.gif 2> err.txt; rc=$?
+"$gifkit" encode full.png -o exact.gif --reduce none 2> err.txt; rc=$?
 set -e
-[ "$rc" -eq 1 ] || fail "full-colour exit $rc"
-grep -q "Full-colour PNGs are not supported" err.txt || fail "full-colour text"
-[ ! -e full.gif ] || fail "full-colour wrote a file"
+[ "$rc" -eq 1 ] && grep -q "Color table overflow" err.txt || fail "overflow exit $rc"
+convert-im6.q16 -size 16x8 gradient:red-blue PNG24:few.png
+"$gifkit" encode few.png -o exact.gif --reduce none
+[ "$(compare-im6.q16 -metric AE few.png exact.gif null: 2>&1)" = 0 ] || fail "exact colours"
+"$gifkit" encode full.png -o q.gif --reduce quantize --bits 4 --dither floydsteinberg
+[ "$(identify-im6.q16 -format '%k' q.gif)" -le 16 ] || fail "quantize colours"
+set +e
+"$gifkit" encode full.png -o bad.gif --reduce sideways 2> err.txt; rc=$?
+set -e
+[ "$rc" -eq 1 ] && grep -q "Unknown reduction method: sideways" err.txt || fail "bad reduce exit $rc"
+
+# Several PNGs: an animation with the delay, looping; alpha below 128 is
+# transparent.
+convert-im6.q16 -size 12x12 xc:none -fill green -draw 'rectangle 2,2 8,8' PNG32:a1.png
+convert-im6.q16 -size 12x12 xc:yellow PNG24:a2.png
+"$gifkit" encode a1.png a2.png p8.png -o seq.gif --delay 25 --reduce none
+"$gifkit" info --json seq.gif > seq.json
+python3 - <<'PY'
+import json
+i = json.load(open("seq.json"))
+assert i["frame_count"] == 3 and i["loop_count"] == 0, i
+assert [f["delay"] for f in i["frames"]] == [25, 25, 25], i["frames"]
+assert i["frames"][0]["transparent"] and not i["frames"][1]["transparent"], i["frames"]
+PY
+
+# optimize: smaller, and every composed frame the same as ImageMagick sees it.
+convert-im6.q16 -size 60x40 xc:white -fill blue -draw 'circle 30,20 30,5' base.png
+for k in 0 1 2 3 4 5; do
+  convert-im6.q16 base.png -fill red -draw "rectangle $((k*8)),10 $((k*8+6)),16" PNG24:m$k.png
+done
+"$gifkit" encode m0.png m1.png m2.png m3.png m4.png m5.png -o moving.gif --reduce none
+"$gifkit" optimize moving.gif -o small.gif
+[ "$(stat -c %s small.gif)" -lt "$(stat -c %s moving.gif)" ] || fail "optimize not smaller"
+for g in moving small; do rm -rf "co-$g"; mkdir "co-$g"; convert-im6.q16 "$g.gif" -coalesce "co-$g/f%02d.png"; done
+[ "$(ls co-moving | wc -l)" = "$(ls co-small | wc -l)" ] || fail "optimize frame count"
+for f in co-moving/*.png; do
+  [ "$(compare-im6.q16 -metric AE "$f" "co-small/$(basename "$f")" null: 2>&1)" = 0 ] || fail "optimize changed $f"
+done
+"$gifkit" optimize anim.gif -o anim-crop.gif --crop
+"$gifkit" info --json anim-crop.gif > crop.json
+python3 -c "import json; i=json.load(open('crop.json')); assert i['frame_count'] >= 1, i"
 # render: each composed picture as RGBA, as ImageMagick coalesces them
 # (a frame restored to the background leaves its area transparent).
 convert-im6.q16 -size 3x2 xc:lime g.gif
