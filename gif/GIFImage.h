@@ -24,6 +24,7 @@
 #include <vector>
 
 class TGIFImage;
+class TGIFPainter;
 class TGIFSubImage;
 class TGIFHeader;
 class TGIFExtension;
@@ -989,8 +990,39 @@ public:
   // repeated at image-sized steps (clipped to `rect`).
   void DrawComposed(TCanvas& canvas, const TRect& rect);
 
+  // --- animation (Animation.cpp; the painter itself in src/Painter.h) -----
+  // Creates a painter for `options` and starts it: returns it with goAsync
+  // (it frees itself when it ends), else runs it to its end and returns
+  // null. An error that ended an unthreaded painter is raised here.
+  TGIFPainter* Paint(TCanvas& canvas, const TRect& rect, TGIFDrawOptions options);
+  // The painter, listed and given the image's events, left suspended with
+  // goAsync; `reference` (may be null) is set to it and cleared when it
+  // ends. Null for an empty image or rectangle. One frame never animates.
+  TGIFPainter* InternalPaint(TGIFPainter** reference, TCanvas& canvas, const TRect& rect,
+                             TGIFDrawOptions options);
+  // Start (or resume) every painter; PaintResume is the same.
+  void PaintStart();
+  // Suspends every threaded painter at its next frame.
+  void PaintPause();
+  void PaintResume() { PaintStart(); }
+  void PaintRestart();
+  // Stops every painter and waits until the threaded ones have ended,
+  // running synchronised calls meanwhile; frees the composed bitmap.
+  void PaintStop();
+  // The same for the painter Draw started.
+  void StopDraw();
+  // The painter Draw started (null when none runs) and how many exist.
+  TGIFPainter* Painter();
+  int PainterCount();
+
 private:
   friend class TGIFSubImage;
+  friend class TGIFPainter;
+  void DrawAnimated(TCanvas& canvas, const TRect& rect);
+  void WaitForFirstFrame(TGIFPainter* painter);
+  // A painter's end, on the main thread: out of the list, its reference
+  // cleared if it still names it.
+  void PainterEnded(TGIFPainter* painter, TGIFPainter** reference);
   friend class TGIFPixels;
   void StopPainters();
   bool ReservePixels(std::size_t n);
@@ -1010,6 +1042,8 @@ private:
   TPaletteHandle FPalette;
   std::unique_ptr<TBitmap> FBitmap;
   std::recursive_mutex FPainterLock;
+  TGIFPainter* FPainter = nullptr;
+  std::vector<TGIFPainter*> FPainters;
   bool FDrawing = false;
   bool FPaletteBuilding = false;
   bool FPaletteModified = false;

@@ -167,19 +167,19 @@ void TGIFImage::DrawComposed(TCanvas& canvas, const TRect& rect) {
               });
 }
 
-// Animated drawing through a painter (a composed bitmap kept up to date by
-// a running animation, or frames drawn straight on with goDirectDraw) takes
-// over the last branch once painters exist; until then an animation shows
-// its first frame.
+// An animation shows the composed bitmap its painter keeps up to date, or
+// starts a painter (see DrawAnimated).
 void TGIFImage::Draw(TCanvas& canvas, const TRect& rect) {
   if (FDrawing || GetEmpty()) return;
   FDrawing = true;
   try {
     const bool animated = FImages->Count() > 1 && FDrawOptions.Contains(goAnimate);
-    if (animated && FBitmap && !FDrawOptions.Contains(goDirectDraw))
+    if (!animated)
+      (*FImages)[0]->Draw(canvas, rect, FDrawOptions.Contains(goTransparent), FDrawOptions.Contains(goTile));
+    else if (FBitmap && !FDrawOptions.Contains(goDirectDraw))
       DrawComposed(canvas, rect);
     else
-      (*FImages)[0]->Draw(canvas, rect, FDrawOptions.Contains(goTransparent), FDrawOptions.Contains(goTile));
+      DrawAnimated(canvas, rect);
   } catch (...) {
     FDrawing = false;
     throw;

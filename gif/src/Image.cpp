@@ -1,6 +1,7 @@
 // TGIFImage: the picture, its settings, loading, copying, the clipboard and
 // its registration with the toolkit.
 #include "gif/GIFImage.h"
+#include "Painter.h"
 #include "StreamIO.h"
 
 #include "toolkit/base/Screen.h"
@@ -33,8 +34,7 @@ const TGraphicClass* TGIFImage::ClassInfo() {
   return &c;
 }
 
-// No painter threads exist yet; the lock is what later painters share.
-void TGIFImage::StopPainters() { std::lock_guard<std::recursive_mutex> g(FPainterLock); }
+void TGIFImage::StopPainters() { PaintStop(); }
 
 void TGIFImage::Clear() {
   StopPainters();
@@ -220,6 +220,7 @@ void TGIFImage::SetDrawOptions(TGIFDrawOptions v) {
 void TGIFImage::SetAnimationSpeed(int v) {
   std::lock_guard<std::recursive_mutex> g(FPainterLock);
   FAnimationSpeed = std::min(std::max(v, 0), 1000);
+  for (TGIFPainter* painter : FPainters) painter->SetAnimationSpeed(FAnimationSpeed);
 }
 
 void TGIFImage::SetReductionBits(int n) {
