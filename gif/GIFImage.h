@@ -164,6 +164,15 @@ void GIFImageInitialize();
 // Unregisters TGIFImage from the picture registry.
 void GIFImageFinalize();
 
+// With goValidateCanvas a painter asks this, on the main thread before each
+// frame, whether its canvas is still alive (a control's lasting canvas goes
+// with its window): a program that lets painters draw on such canvases sets
+// it to TControl::CanvasValid. Null: only the device context is compared
+// with the one the canvas had when the painter was made.
+class TCanvas;
+using TGIFCanvasCheck = bool (*)(const TCanvas* canvas);
+extern TGIFCanvasCheck GIFCanvasCheck;
+
 // ---------------------------------------------------------------------------
 // Colours and colour tables
 

@@ -11,6 +11,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   TApplication application;
   try {
     GIFImageInitialize();
+    GIFCanvasCheck = &TControl::CanvasValid;
     RegisterLauncherComponents();
     Application->Initialize();
     Application->SetTitle(AppTitle);

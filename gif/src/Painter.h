@@ -24,14 +24,6 @@
 // GIFDefaultDelay without an extension or for delay 0.
 int GIFFrameDelay(const TGIFSubImage& frame, bool async);
 
-// With goValidateCanvas a painter asks this, on the main thread before each
-// frame, whether its canvas is still alive (a control's lasting canvas goes
-// with its window): a program that lets painters draw on such canvases sets
-// it to TControl::CanvasValid. Null: only the device context is compared
-// with the one the canvas had when the painter was made.
-using TGIFCanvasCheck = bool (*)(const TCanvas* canvas);
-extern TGIFCanvasCheck GIFCanvasCheck;
-
 class TGIFPainter : public TThread {
 public:
   // The painter for `rect` of `canvas`, suspended; `reference` (if given) is
