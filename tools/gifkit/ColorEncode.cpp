@@ -31,6 +31,7 @@ struct TRGBA {
 };
 
 TRGBA DecodeRGBA(const std::vector<std::uint8_t>& file) {
+  CheckPngChunks(file);
   TRGBA img;
   int comp = 0;
   if (!stbi_info_from_memory(file.data(), static_cast<int>(file.size()), &img.Width, &img.Height, &comp))

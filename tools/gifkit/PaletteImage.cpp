@@ -29,6 +29,12 @@ void Fail(const std::string& reason) { throw Exception("Invalid PNG: " + reason)
 }  // namespace
 
 // Chunks: [length, 4 bytes big-endian][type, 4][data, length][crc, 4].
+void CheckPngChunks(const std::vector<std::uint8_t>& file) {
+  if (file.size() < 8 || std::memcmp(file.data(), kSignature, 8) != 0) throw Exception("Not a PNG file");
+  for (std::size_t at = 8; at + 12 <= file.size(); at += 12 + BE32(&file[at]))
+    if (BE32(&file[at]) > file.size() - at - 12) Fail("chunk past the end of the file");
+}
+
 TPaletteImage ReadPalettePNG(const std::vector<std::uint8_t>& file) {
   if (file.size() < 8 || std::memcmp(file.data(), kSignature, 8) != 0) throw Exception("Not a PNG file");
   TPaletteImage png;

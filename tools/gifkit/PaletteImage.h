@@ -15,6 +15,11 @@ struct TPaletteImage {
   std::vector<std::uint8_t> Indices;
 };
 
+// Raises "Not a PNG file", or "Invalid PNG: chunk past the end of the file"
+// when a chunk claims more bytes than follow it: the PNG decoder would grow
+// its buffer towards that length (up to gigabytes) before finding out.
+void CheckPngChunks(const std::vector<std::uint8_t>& file);
+
 // Decodes a palette PNG (colour type 3, any bit depth) keeping its indices.
 // Raises Exception: "Not a PNG file"; "Full-colour PNGs are not supported
 // yet: only palette PNGs can be encoded" for other colour types; "Invalid

@@ -151,6 +151,13 @@ set +e
 "$gifkit" encode full.png -o bad.gif --reduce sideways 2> err.txt; rc=$?
 set -e
 [ "$rc" -eq 1 ] && grep -q "Unknown reduction method: sideways" err.txt || fail "bad reduce exit $rc"
+# A chunk that claims a gigabyte of a 58-byte file is refused before the
+# decoder grows a buffer towards it.
+printf '\211PNG\r\n\032\n\000\000\000\rIHDR\000\000\000\002\000\000\000\001\010\006\000\000\000\364"\177\212\100\000\000\000IDATxxxxxxxxxxxxxxxxx' > bomb.png
+set +e
+"$gifkit" encode bomb.png -o bomb.gif 2> err.txt; rc=$?
+set -e
+[ "$rc" -eq 1 ] && grep -q "chunk past the end of the file" err.txt || fail "chunk past the end exit $rc"
 
 # Several PNGs: an animation with the delay, looping; alpha below 128 is
 # transparent.
