@@ -104,11 +104,13 @@ std::vector<uint32_t> WholeScreen()
 // The window on screen against the software canvas's rendering of its
 // form: inside the window's region every pixel equals the rendering's;
 // outside it the screen still shows what `behind` (the whole screen before
-// the window came) had there. The stored forms draw no text (their buttons
-// are flat and bare, the labels are part of the pictures), so no area is
-// left out. Waits until the window has painted.
+// the window came) had there, but for `changed` (screen coordinates), a
+// part of the window below that may have changed since. The stored forms
+// draw no text (their buttons are flat and bare, the labels are part of
+// the pictures), so nothing inside is left out. Waits until the window has
+// painted.
 void ExpectPaintedAsRendered(HWND window, const char *form_class, const std::vector<uint32_t> &behind,
-                             const std::string &shot_name)
+                             const std::string &shot_name, RECT changed = RECT{0, 0, 0, 0})
 {
     std::unique_ptr<TBitmap> expected = SoftRendering(form_class);
     ASSERT_NE(expected, nullptr) << "no stored form " << form_class;
@@ -140,6 +142,8 @@ void ExpectPaintedAsRendered(HWND window, const char *form_class, const std::vec
                 } else {
                     int sx = area.left + x, sy = area.top + y;
                     if (sx < 0 || sy < 0 || sx >= screen_w || static_cast<size_t>(sy) * screen_w + sx >= behind.size())
+                        continue;
+                    if (PtInRect(&changed, POINT{sx, sy}))
                         continue;
                     want = behind[static_cast<size_t>(sy) * screen_w + sx];
                 }
@@ -300,7 +304,10 @@ TEST(LauncherEndToEnd, WindowsShowTheSoftwareRenderingOfTheirForms)
         l.Press(kAbout);
         HWND about = l.WaitForForm("TAbout");
         ASSERT_NE(about, nullptr) << "no about window";
-        ExpectPaintedAsRendered(about, "TAbout", with_main, "about");
+        // The click leaves the About button lit (framed) below the window.
+        RECT button{kAbout.left, kAbout.top, kAbout.left + kAbout.width, kAbout.top + kAbout.height};
+        MapWindowPoints(l.main(), nullptr, reinterpret_cast<POINT *>(&button), 2);
+        ExpectPaintedAsRendered(about, "TAbout", with_main, "about", button);
     }
     // On: closing asks first, and the warning comes over the main window.
     RegistryGuard guard;
