@@ -169,6 +169,8 @@ TEST(LauncherEndToEnd, FirstStartCreatesTheStateAndShowsOff)
 {
     RegistryGuard guard;
     Launcher l;
+    SetCursorPos(0, 0);  // off every window: no button lights up
+    std::vector<uint32_t> empty = WholeScreen();
     ASSERT_TRUE(l.Start());
     EXPECT_TRUE(e2e::WaitUntil([] { return Enabled() == std::optional<DWORD>(0); }, kTimeoutMs))
         << "the state value was not created as 0";
@@ -178,6 +180,7 @@ TEST(LauncherEndToEnd, FirstStartCreatesTheStateAndShowsOff)
     EXPECT_EQ(client.right, 442);
     EXPECT_EQ(client.bottom, 331);
     ExpectShape(l.main(), 220, RECT{0, 0, 440, 331}, POINT{3, 3}, POINT{220, 165});
+    ExpectPaintedAsRendered(l.main(), "TMain", empty, "main");
     // The application's title is on its task bar window.
     HWND app = l.WaitForForm("TApplication");
     ASSERT_NE(app, nullptr);
@@ -261,6 +264,7 @@ TEST(LauncherEndToEnd, CloseWhileOnAsksFirst)
     l.Put(GameFilesOn());
     ASSERT_TRUE(l.Start());
     ASSERT_TRUE(l.WaitShown(Indicator::On));
+    std::vector<uint32_t> with_main = WholeScreen();
 
     l.Press(kClose);
     HWND warning = l.WaitForForm("TForm2");
@@ -271,6 +275,7 @@ TEST(LauncherEndToEnd, CloseWhileOnAsksFirst)
     EXPECT_EQ(client.bottom, 164);
     EXPECT_FALSE(IsWindowEnabled(l.main())) << "the warning is not modal";
     ExpectShape(warning, 27, RECT{0, 0, 251, 164}, POINT{1, 1}, POINT{6, 20});
+    ExpectPaintedAsRendered(warning, "TForm2", with_main, "warning");
     Sleep(200);
     l.Shot(warning, "warning");
     l.Press(warning, kNo);
@@ -288,46 +293,14 @@ TEST(LauncherEndToEnd, CloseWhileOnAsksFirst)
     EXPECT_EQ(l.Read(), GameFilesOn());
 }
 
-TEST(LauncherEndToEnd, WindowsShowTheSoftwareRenderingOfTheirForms)
-{
-    // Off, as the stored main form shows its indicators: the main window
-    // over the empty screen, the about window over the main one.
-    {
-        RegistryGuard guard;
-        SetCursorPos(0, 0);  // off every window: no button lights up
-        Launcher l;
-        std::vector<uint32_t> empty = WholeScreen();
-        ASSERT_TRUE(l.Start());
-        ASSERT_TRUE(l.WaitShown(Indicator::Off));
-        ExpectPaintedAsRendered(l.main(), "TMain", empty, "main");
-        std::vector<uint32_t> with_main = WholeScreen();
-        l.Press(kAbout);
-        HWND about = l.WaitForForm("TAbout");
-        ASSERT_NE(about, nullptr) << "no about window";
-        // The click leaves the About button lit (framed) below the window.
-        RECT button{kAbout.left, kAbout.top, kAbout.left + kAbout.width, kAbout.top + kAbout.height};
-        MapWindowPoints(l.main(), nullptr, reinterpret_cast<POINT *>(&button), 2);
-        ExpectPaintedAsRendered(about, "TAbout", with_main, "about", button);
-    }
-    // On: closing asks first, and the warning comes over the main window.
-    RegistryGuard guard;
-    e2e::SetDword(HKEY_CURRENT_USER, kKey, kValue, 1);
-    Launcher l;
-    l.Put(GameFilesOn());
-    ASSERT_TRUE(l.Start());
-    ASSERT_TRUE(l.WaitShown(Indicator::On));
-    std::vector<uint32_t> with_main = WholeScreen();
-    l.Press(kClose);
-    HWND warning = l.WaitForForm("TForm2");
-    ASSERT_NE(warning, nullptr) << "no warning window";
-    ExpectPaintedAsRendered(warning, "TForm2", with_main, "warning");
-}
-
 TEST(LauncherEndToEnd, AboutOpensAndAClickOutsideItsButtonClosesIt)
 {
     RegistryGuard guard;
     Launcher l;
+    SetCursorPos(0, 0);
     ASSERT_TRUE(l.Start());
+    ASSERT_TRUE(l.WaitShown(Indicator::Off));
+    std::vector<uint32_t> with_main = WholeScreen();
     for (POINT outside : {POINT{137, 60}, POINT{90, 240}, POINT{137, 265}}) {
         l.Press(kAbout);
         HWND about = l.WaitForForm("TAbout");
@@ -338,6 +311,10 @@ TEST(LauncherEndToEnd, AboutOpensAndAClickOutsideItsButtonClosesIt)
         EXPECT_EQ(client.bottom, 275);
         if (outside.x == 137 && outside.y == 60) {
             ExpectShape(about, 205, RECT{0, 0, 274, 275}, POINT{3, 3}, POINT{137, 137});
+            // The click leaves the About button lit (framed) below the window.
+            RECT button{kAbout.left, kAbout.top, kAbout.left + kAbout.width, kAbout.top + kAbout.height};
+            MapWindowPoints(l.main(), nullptr, reinterpret_cast<POINT *>(&button), 2);
+            ExpectPaintedAsRendered(about, "TAbout", with_main, "about", button);
             Sleep(200);
             l.Shot(about, "about");
         }
