@@ -136,6 +136,9 @@ fs::path ProgramFolder();
 
 // --- screenshots -----------------------------------------------------------
 
+// The screen's pixels in area (screen coordinates), rows top first, each
+// 0x00RRGGBB; empty when the area is empty.
+std::vector<uint32_t> ScreenPixels(const RECT &area);
 // Saves the screen area of window (or the whole screen for nullptr) as PNG.
 bool Screenshot(HWND window, const fs::path &png);
 // Where screenshots go: $E2E_SCREENSHOTS, else "screenshots" beside the test.

@@ -2,7 +2,12 @@
 // launcher's own windows, message boxes and hints.
 #include <gtest/gtest.h>
 
+#include "gif/GIFImage.h"
+#include "launcher/Components.h"
 #include "scenario.h"
+#include "toolkit/base/SoftCanvas.h"
+#include "toolkit/forms/Controls.h"
+#include "toolkit/forms/FormReader.h"
 
 namespace {
 
@@ -43,10 +48,129 @@ void ExpectShape(HWND window, DWORD rects, RECT bounds, POINT outside, POINT ins
     EXPECT_NE(WindowFromPoint(outside), window) << "a point outside the outline reaches the window";
 }
 
+// A form built in this process from AFGold.exe's own descriptions and
+// pictures, its handlers doing nothing: what the window should show.
+class StoredForm : public TCustomForm {
+public:
+    explicit StoredForm(const char *form_class) : TCustomForm(nullptr), class_(form_class)
+    {
+        for (const char *h : {"FormCreate", "PlasmaForm1Click", "SpeedButton1Click", "SpeedButton2Click",
+                              "SpeedButton3Click", "SpeedButton4Click", "SpeedButton5Click", "SpeedButton6Click",
+                              "SpeedButton7Click"})
+            RegisterMethod(h, [](TObject *) {});
+    }
+    const char *ClassName() const override { return class_; }
+
+private:
+    const char *class_;
+};
+
+bool ProgramResource(const std::string &name, std::vector<std::uint8_t> &bytes)
+{
+    static HMODULE program =
+        LoadLibraryExA((e2e::ProgramFolder() / "AFGold.exe").string().c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    HRSRC res = program ? FindResourceA(program, name.c_str(), MAKEINTRESOURCEA(10)) : nullptr;
+    HGLOBAL data = res ? LoadResource(program, res) : nullptr;
+    if (!data)
+        return false;
+    auto *p = static_cast<const std::uint8_t *>(LockResource(data));
+    bytes.assign(p, p + SizeofResource(program, res));
+    return true;
+}
+
+// The form of this class painted by the software canvas, 32 bits a pixel.
+std::unique_ptr<TBitmap> SoftRendering(const char *form_class)
+{
+    GIFImageInitialize();
+    RegisterLauncherComponents();
+    std::vector<std::uint8_t> text;
+    if (!ProgramResource(form_class, text))
+        return nullptr;
+    StoredForm form(form_class);
+    form.LoadFromDescription(ParseFormDescription(std::string(text.begin(), text.end()), ProgramResource));
+    auto bitmap = std::make_unique<TBitmap>();
+    bitmap->SetPixelFormat(pf32bit);
+    bitmap->SetSize(form.ClientWidth(), form.ClientHeight());
+    TSoftCanvas canvas(*bitmap);
+    form.PaintControls(canvas);
+    return bitmap;
+}
+
+std::vector<uint32_t> WholeScreen()
+{
+    return e2e::ScreenPixels(RECT{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)});
+}
+
+// The window on screen against the software canvas's rendering of its
+// form: inside the window's region every pixel equals the rendering's;
+// outside it the screen still shows what `behind` (the whole screen before
+// the window came) had there, but for `changed` (screen coordinates), a
+// part of the window below that may have changed since. The stored forms
+// draw no text (their buttons are flat and bare, the labels are part of
+// the pictures), so nothing inside is left out. Waits until the window has
+// painted.
+void ExpectPaintedAsRendered(HWND window, const char *form_class, const std::vector<uint32_t> &behind,
+                             const std::string &shot_name, RECT changed = RECT{0, 0, 0, 0})
+{
+    std::unique_ptr<TBitmap> expected = SoftRendering(form_class);
+    ASSERT_NE(expected, nullptr) << "no stored form " << form_class;
+    RECT area;
+    GetWindowRect(window, &area);
+    POINT origin{0, 0};
+    ClientToScreen(window, &origin);
+    // No window manager draws a frame: the client area is the whole window.
+    ASSERT_EQ(origin.x, area.left);
+    ASSERT_EQ(origin.y, area.top);
+    int w = area.right - area.left, h = area.bottom - area.top;
+    ASSERT_EQ(w, expected->GetWidth());
+    ASSERT_EQ(h, expected->GetHeight());
+    int screen_w = GetSystemMetrics(SM_CXSCREEN);
+    HRGN region = CreateRectRgn(0, 0, 0, 0);
+    ASSERT_EQ(GetWindowRgn(window, region), COMPLEXREGION);
+    int inside_wrong = 0, outside_wrong = 0, first_x = -1, first_y = -1;
+    auto count = [&] {
+        std::vector<uint32_t> shown = e2e::ScreenPixels(area);
+        inside_wrong = outside_wrong = 0;
+        for (int y = 0; y < h; y++)
+            for (int x = 0; x < w; x++) {
+                uint32_t got = shown[static_cast<size_t>(y) * w + x];
+                uint32_t want;
+                bool inside = PtInRegion(region, x, y) != 0;
+                if (inside) {
+                    TColor c = expected->PixelColor(x, y);  // 0x00BBGGRR
+                    want = ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
+                } else {
+                    int sx = area.left + x, sy = area.top + y;
+                    if (sx < 0 || sy < 0 || sx >= screen_w || static_cast<size_t>(sy) * screen_w + sx >= behind.size())
+                        continue;
+                    if (PtInRect(&changed, POINT{sx, sy}))
+                        continue;
+                    want = behind[static_cast<size_t>(sy) * screen_w + sx];
+                }
+                if (got == want)
+                    continue;
+                if (inside_wrong + outside_wrong == 0) {
+                    first_x = x;
+                    first_y = y;
+                }
+                (inside ? inside_wrong : outside_wrong)++;
+            }
+        return inside_wrong == 0 && outside_wrong == 0;
+    };
+    bool same = e2e::WaitUntil(count, kTimeoutMs, 50);
+    DeleteObject(region);
+    if (!same)
+        e2e::Screenshot(window, e2e::ScreenshotFolder() / ("launcher-" + shot_name + "-differs.png"));
+    EXPECT_TRUE(same) << inside_wrong << " pixels differ inside the region, " << outside_wrong
+                      << " outside; the first at " << first_x << "," << first_y;
+}
+
 TEST(LauncherEndToEnd, FirstStartCreatesTheStateAndShowsOff)
 {
     RegistryGuard guard;
     Launcher l;
+    SetCursorPos(0, 0);  // off every window: no button lights up
+    std::vector<uint32_t> empty = WholeScreen();
     ASSERT_TRUE(l.Start());
     EXPECT_TRUE(e2e::WaitUntil([] { return Enabled() == std::optional<DWORD>(0); }, kTimeoutMs))
         << "the state value was not created as 0";
@@ -56,6 +180,7 @@ TEST(LauncherEndToEnd, FirstStartCreatesTheStateAndShowsOff)
     EXPECT_EQ(client.right, 442);
     EXPECT_EQ(client.bottom, 331);
     ExpectShape(l.main(), 220, RECT{0, 0, 440, 331}, POINT{3, 3}, POINT{220, 165});
+    ExpectPaintedAsRendered(l.main(), "TMain", empty, "main");
     // The application's title is on its task bar window.
     HWND app = l.WaitForForm("TApplication");
     ASSERT_NE(app, nullptr);
@@ -139,6 +264,7 @@ TEST(LauncherEndToEnd, CloseWhileOnAsksFirst)
     l.Put(GameFilesOn());
     ASSERT_TRUE(l.Start());
     ASSERT_TRUE(l.WaitShown(Indicator::On));
+    std::vector<uint32_t> with_main = WholeScreen();
 
     l.Press(kClose);
     HWND warning = l.WaitForForm("TForm2");
@@ -149,6 +275,7 @@ TEST(LauncherEndToEnd, CloseWhileOnAsksFirst)
     EXPECT_EQ(client.bottom, 164);
     EXPECT_FALSE(IsWindowEnabled(l.main())) << "the warning is not modal";
     ExpectShape(warning, 27, RECT{0, 0, 251, 164}, POINT{1, 1}, POINT{6, 20});
+    ExpectPaintedAsRendered(warning, "TForm2", with_main, "warning");
     Sleep(200);
     l.Shot(warning, "warning");
     l.Press(warning, kNo);
@@ -170,7 +297,10 @@ TEST(LauncherEndToEnd, AboutOpensAndAClickOutsideItsButtonClosesIt)
 {
     RegistryGuard guard;
     Launcher l;
+    SetCursorPos(0, 0);
     ASSERT_TRUE(l.Start());
+    ASSERT_TRUE(l.WaitShown(Indicator::Off));
+    std::vector<uint32_t> with_main = WholeScreen();
     for (POINT outside : {POINT{137, 60}, POINT{90, 240}, POINT{137, 265}}) {
         l.Press(kAbout);
         HWND about = l.WaitForForm("TAbout");
@@ -181,6 +311,10 @@ TEST(LauncherEndToEnd, AboutOpensAndAClickOutsideItsButtonClosesIt)
         EXPECT_EQ(client.bottom, 275);
         if (outside.x == 137 && outside.y == 60) {
             ExpectShape(about, 205, RECT{0, 0, 274, 275}, POINT{3, 3}, POINT{137, 137});
+            // The click leaves the About button lit (framed) below the window.
+            RECT button{kAbout.left, kAbout.top, kAbout.left + kAbout.width, kAbout.top + kAbout.height};
+            MapWindowPoints(l.main(), nullptr, reinterpret_cast<POINT *>(&button), 2);
+            ExpectPaintedAsRendered(about, "TAbout", with_main, "about", button);
             Sleep(200);
             l.Shot(about, "about");
         }
