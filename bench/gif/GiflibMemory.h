@@ -1,9 +1,13 @@
-// Shared by the GIF benchmarks: whole files and giflib reading from memory.
+// Shared by the GIF benchmarks: whole files, giflib reading from memory and
+// how each side was built.
 #pragma once
 
 #include <gif_lib.h>
 
+#include "bench_peers.h"
+
 #include <algorithm>
+#include <cstdio>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -32,6 +36,13 @@ inline int ReadMem(GifFileType* gif, GifByteType* buf, int n) {
   std::memcpy(buf, m->data->data() + m->pos, k);
   m->pos += k;
   return static_cast<int>(k);
+}
+
+// Which giflib is measured and how both sides were compiled: the ratios
+// mean little when the builds differ.
+inline void PrintBuilds() {
+  std::printf("giflib %d.%d.%d: %s\nours: %s\n", GIFLIB_MAJOR, GIFLIB_MINOR, GIFLIB_RELEASE, BENCH_GIFLIB_BUILD,
+              BENCH_OUR_BUILD);
 }
 
 }  // namespace benchgif

@@ -1,9 +1,11 @@
 // bench_gif: decoded pixels per second of TGIFImage::LoadFromStream, of
 // giflib's DGifSlurp and of stb_image's stbi_load_gif_from_memory on the same
-// bytes in memory, measured in the same run as medians of interleaved rounds,
-// with the ratios (their time / ours; above 1 is faster) and the peak memory
-// each decoder needs for one decode; then "gifkit info" against a giflib
-// program (giflib_info) as whole processes reading the same files.
+// bytes in memory, measured in the same run as medians of interleaved rounds
+// with their quartiles, with the ratios (their time / ours; above 1 is
+// faster) and the peak memory each decoder needs for one decode; then
+// "gifkit info" against a giflib program (giflib_info) as whole processes
+// reading the same files. giflib is built with our flags where its source
+// was given (bench/giflib.cmake); the first lines say which.
 //
 // What each produces: ours and giflib the colour indices of every frame
 // (checked identical before timing); stb RGBA screens, every frame composed.
@@ -12,6 +14,7 @@
 #include <gif_lib.h>
 
 #include "GiflibMemory.h"
+#include "bench/Rounds.h"
 
 #define STB_IMAGE_IMPLEMENTATION
 #define STBI_ONLY_GIF
@@ -44,6 +47,9 @@ namespace {
 using benchgif::MemReader;
 using benchgif::ReadAll;
 using benchgif::ReadMem;
+using bench::Median;
+using bench::Ratios;
+using bench::Spread;
 
 // Pixels decoded by giflib, or -1 when it rejects the file.
 long long GiflibDecode(const Bytes& data) {
@@ -104,11 +110,6 @@ bool SameAsGiflib(const Bytes& data) {
   }
   DGifCloseFile(gif, &err);
   return same;
-}
-
-double Median(std::vector<double> t) {
-  std::sort(t.begin(), t.end());
-  return t[t.size() / 2];
 }
 
 // Processor time of this thread for one run of `work`: the machine is
@@ -187,23 +188,34 @@ void Report(const char* name, const std::vector<const Bytes*>& inputs, long long
   auto ours = [&] { for (const Bytes* b : inputs) OurDecode(*b); };
   auto gl = [&] { for (const Bytes* b : inputs) GiflibDecode(*b); };
   auto stb = [&] { for (const Bytes* b : inputs) StbDecode(*b); };
-  // stb_image is many times slower: it takes part in the first rounds only.
+  bool same = true;
+  for (const Bytes* b : inputs) same = same && SameAsGiflib(*b);
+  // One untimed round each first: the first decodes pay for the heap's
+  // growth and first touches of its pages, several times a decode's cost on
+  // the small inputs.
+  ours();
+  gl();
   std::vector<double> to, tg, ts;
   for (int r = 0; r < rounds; ++r) {
     to.push_back(Seconds(ours));
     tg.push_back(Seconds(gl));
-    if (r < 5) ts.push_back(Seconds(stb));
   }
+  // stb_image is many times slower, and the decode after one of its large
+  // frees pays for mapping the memory again: it runs five rounds of its own
+  // afterwards, compared with our median.
+  stb();
+  for (int r = 0; r < 5; ++r) ts.push_back(Seconds(stb));
   double o = Median(to), g = Median(tg), st = Median(ts);
-  bool same = true;
-  for (const Bytes* b : inputs) same = same && SameAsGiflib(*b);
-  std::printf("%s: %lld px, %d rounds (stb 5), indices %s giflib's\n", name, pixels, rounds,
+  std::printf("%s: %lld px, %d rounds (then 5 of stb), indices %s giflib's\n", name, pixels, rounds,
               same ? "identical to" : "DIFFERENT FROM");
-  std::printf("  ours    %8.1f Mpx/s %9.3f ms  peak %7.1f MB\n", pixels / o / 1e6, o * 1e3, PeakMB(ours));
-  std::printf("  giflib  %8.1f Mpx/s %9.3f ms  peak %7.1f MB  ratio %.2f (target >= 2.0, goal %s)\n",
-              pixels / g / 1e6, g * 1e3, PeakMB(gl), g / o, target);
-  std::printf("  stb     %8.1f Mpx/s %9.3f ms  peak %7.1f MB  ratio %.2f (stb composes every frame into RGBA)\n",
-              pixels / st / 1e6, st * 1e3, PeakMB(stb), st / o);
+  std::printf("  ours    %8.1f Mpx/s %9.3f ms %-21s peak %7.1f MB\n", pixels / o / 1e6, o * 1e3,
+              Spread(to, 1e3, "%.3f").c_str(), PeakMB(ours));
+  std::printf("  giflib  %8.1f Mpx/s %9.3f ms %-21s peak %7.1f MB  ratio %.2f %s (target >= 2.0, goal %s)\n",
+              pixels / g / 1e6, g * 1e3, Spread(tg, 1e3, "%.3f").c_str(), PeakMB(gl), g / o,
+              Spread(Ratios(tg, to)).c_str(), target);
+  std::printf("  stb     %8.1f Mpx/s %9.3f ms %-21s peak %7.1f MB  ratio %.2f %s (to our median; stb composes every frame into RGBA)\n",
+              pixels / st / 1e6, st * 1e3, Spread(ts, 1e3, "%.3f").c_str(), PeakMB(stb), st / o,
+              Spread(ts, 1 / o).c_str());
 }
 
 
@@ -273,10 +285,12 @@ void ReportProcesses(const fs::path& file, int rounds) {
     gw.push_back(g.wall);
     gc.push_back(g.cpu);
   }
-  std::printf("%-16s gifkit info %7.1f ms (cpu %7.1f)  giflib_info %7.1f ms (cpu %7.1f)  ratio %.2f (cpu %.2f)"
-              "  [%s]\n",
-              file.filename().c_str(), Median(ow) * 1e3, Median(oc) * 1e3, Median(gw) * 1e3, Median(gc) * 1e3,
-              Median(gw) / Median(ow), Median(gc) / Median(oc), frames.c_str());
+  std::printf("%-16s gifkit info %6.1f ms %s, cpu %.1f %s;  giflib_info %6.1f ms %s, cpu %.1f %s  [%s]\n",
+              file.filename().c_str(), Median(ow) * 1e3, Spread(ow, 1e3, "%.1f").c_str(), Median(oc) * 1e3,
+              Spread(oc, 1e3, "%.1f").c_str(), Median(gw) * 1e3, Spread(gw, 1e3, "%.1f").c_str(),
+              Median(gc) * 1e3, Spread(gc, 1e3, "%.1f").c_str(), frames.c_str());
+  std::printf("%-16s ratio %.2f %s, cpu %.2f %s\n", "", Median(gw) / Median(ow), Spread(Ratios(gw, ow)).c_str(),
+              Median(gc) / Median(oc), Spread(Ratios(gc, oc)).c_str());
 }
 
 }  // namespace
@@ -306,8 +320,10 @@ int main() {
   std::string cmd = std::string("sh ") + BENCH_MAKE_INPUTS + " " + BENCH_DATA_DIR;
   if (std::system(cmd.c_str()) != 0) std::printf("could not generate the large inputs (ImageMagick missing?)\n");
 
-  std::printf("bench_gif: medians of interleaved rounds (thread CPU time); ratio = their time / our time (>= 1.0: we are at"
-              " least as fast)\n");
+  benchgif::PrintBuilds();
+  std::printf("bench_gif: medians of interleaved rounds (thread CPU time) [lower-upper quartile of the rounds];"
+              " ratio = their median time / ours (>= 1.0: we are at least as fast) [quartiles of the round-by-round"
+              " ratios]\n");
   if (!corpus.empty()) {
     std::vector<const Bytes*> all;
     for (const Bytes& b : corpus) all.push_back(&b);
@@ -328,8 +344,8 @@ int main() {
   }
 
   std::printf("\nwhole processes: gifkit info FILE against giflib_info FILE (DGifOpenFileName + DGifSlurp),"
-              " medians of 15 interleaved runs; ratio = giflib time / gifkit time (target >= 2.0), of wall-clock time and of"
-              " processor time (user + system, the steadier one on a shared machine)\n");
+              " medians of 15 interleaved runs [quartiles]; ratio = giflib time / gifkit time (target >= 2.0), of wall-clock"
+              " time and of processor time (user + system, the steadier one on a shared machine)\n");
   for (const auto& in : big) {
     fs::path p = fs::path(BENCH_DATA_DIR) / in.name;
     if (fs::exists(p)) ReportProcesses(p, 15);

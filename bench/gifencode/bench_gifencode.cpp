@@ -1,13 +1,16 @@
 // bench_gifencode: encoding the same decoded frames with TGIFImage's
 // SaveToStream (LZW) and with giflib's EGifSpew, both into memory, measured
-// in the same run as medians of several rounds (thread processor time). Prints the speed ratio
-// (giflib time / our time: 1.0 or more is at least as fast), the size ratio
-// (our bytes / giflib's: 1.0 or less is no larger) and, for information, the
-// run-length encoder's size against our LZW.
+// in the same run as medians of several rounds (thread processor time) with
+// their quartiles. Prints the speed ratio (giflib time / our time: 1.0 or
+// more is at least as fast), the size ratio (our bytes / giflib's: 1.0 or
+// less is no larger) and, for information, the run-length encoder's size
+// against our LZW. giflib is built with our flags where its source was
+// given (bench/giflib.cmake); the first lines say which.
 #include "gif/GIFImage.h"
 
 #include <gif_lib.h>
 
+#include "bench/Rounds.h"
 #include "bench/gif/GiflibMemory.h"
 
 #include <algorithm>
@@ -31,6 +34,9 @@ namespace {
 using benchgif::MemReader;
 using benchgif::ReadAll;
 using benchgif::ReadMem;
+using bench::Median;
+using bench::Ratios;
+using bench::Spread;
 
 int WriteMem(GifFileType* gif, const GifByteType* buf, int n) {
   auto* out = static_cast<Bytes*>(gif->UserData);
@@ -136,14 +142,8 @@ double Seconds() {
   return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
-
-// Median seconds to encode all inputs, ours and giflib's.
-void Time(std::vector<Input*>& inputs, int rounds, double& ours, double& theirs) {
-  std::vector<double> a, b;
+// Seconds to encode all inputs, ours and giflib's, round by round.
+void Time(std::vector<Input*>& inputs, int rounds, std::vector<double>& a, std::vector<double>& b) {
   for (Input* in : inputs) in->ours->SetCompression(gcLZW);
   for (int r = 0; r < rounds; ++r) {
     double t0 = Seconds();
@@ -160,13 +160,12 @@ void Time(std::vector<Input*>& inputs, int rounds, double& ours, double& theirs)
     for (GifFileType* g : handles) EGifSpew(g);
     b.push_back(Seconds() - t1);
   }
-  ours = Median(a);
-  theirs = Median(b);
 }
 
 void Report(const std::string& label, std::vector<Input*> inputs, int rounds) {
-  double ours = 0, theirs = 0;
-  Time(inputs, rounds, ours, theirs);
+  std::vector<double> oursRounds, theirsRounds;
+  Time(inputs, rounds, oursRounds, theirsRounds);
+  const double ours = Median(oursRounds), theirs = Median(theirsRounds);
   long long pixels = 0;
   double lzw = 0, gif = 0, rle = 0;
   int identical = 0;
@@ -185,8 +184,11 @@ void Report(const std::string& label, std::vector<Input*> inputs, int rounds) {
       std::printf("  %-40s ours %9.0f  giflib %9.0f  ratio %.4f  RLE %9.0f\n", in->name.c_str(), l, g, l / g, r);
     rleRatios.push_back(r / l);
   }
-  std::printf("%-24s %11lld px  ours %7.1f Mpx/s  giflib %7.1f Mpx/s  speed ratio %.2f (target >= 1.5)\n",
-              label.c_str(), pixels, pixels / ours / 1e6, pixels / theirs / 1e6, theirs / ours);
+  std::printf("%-24s %11lld px  ours %9.3f ms %-19s (%6.1f Mpx/s)  giflib %9.3f ms %-19s (%6.1f Mpx/s)\n",
+              label.c_str(), pixels, ours * 1e3, Spread(oursRounds, 1e3, "%.3f").c_str(), pixels / ours / 1e6,
+              theirs * 1e3, Spread(theirsRounds, 1e3, "%.3f").c_str(), pixels / theirs / 1e6);
+  std::printf("%-24s speed ratio %.2f %s (target >= 1.5)\n", "", theirs / ours,
+              Spread(Ratios(theirsRounds, oursRounds)).c_str());
   std::printf("%-24s byte-identical to giflib's output: %d of %zu\n", "", identical, inputs.size());
   std::printf("%-24s size ours/giflib: total %.4f (%.0f / %.0f bytes), median per file %.4f;"
               " RLE/LZW: total %.3f, median %.3f\n",
@@ -213,8 +215,10 @@ int main() {
   std::string cmd = std::string("sh ") + BENCH_MAKE_INPUTS + " " + BENCH_DATA_DIR;
   if (std::system(cmd.c_str()) != 0) std::printf("could not generate the large inputs (ImageMagick missing?)\n");
 
-  std::printf("bench_gifencode: medians of rounds (thread CPU time); speed ratio = giflib time / our time (>= 1.0: at least as fast);"
-              " size ratio = our LZW bytes / giflib's (<= 1.0: no larger)\n");
+  benchgif::PrintBuilds();
+  std::printf("bench_gifencode: medians of interleaved rounds (thread CPU time) [lower-upper quartile of the rounds];"
+              " speed ratio = giflib's median time / ours (>= 1.0: at least as fast) [quartiles of the round-by-round"
+              " ratios]; size ratio = our LZW bytes / giflib's (<= 1.0: no larger)\n");
   if (!corpus.empty()) {
     std::vector<Input*> all;
     for (auto& in : corpus) all.push_back(in.get());
