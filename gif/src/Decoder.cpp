@@ -95,7 +95,9 @@ inline void AddEntry(TLZWRun& r, unsigned len) {
 // before the first code that is not, leaving it unread.
 template <unsigned Width, bool Full>
 [[gnu::noinline]] void RunOrdinaryCodes(TLZWRun& r) {
-  if (r.bit > r.bitEnd) return;
+  // With minimum code sizes 0 and 1 the first entry is made at or past the
+  // width limit; the code-at-a-time path grows the width then.
+  if (r.bit > r.bitEnd || (!Full && r.nextFree >= r.limit)) return;
   const std::uint8_t* const window = r.window;
   TEntry* const table = r.table;
   const std::uintptr_t dstEnd = reinterpret_cast<std::uintptr_t>(r.dstEnd);
@@ -151,9 +153,10 @@ template <unsigned Width, bool Full>
 using TRunFunction = void (*)(TLZWRun&);
 template <unsigned... Widths>
 constexpr std::array<TRunFunction, 13> MakeRunTable(std::integer_sequence<unsigned, Widths...>) {
-  return {{nullptr, nullptr, RunOrdinaryCodes<Widths + 2, false>...}};
+  return {{nullptr, RunOrdinaryCodes<Widths + 1, false>...}};
 }
-constexpr std::array<TRunFunction, 13> kRunGrowing = MakeRunTable(std::make_integer_sequence<unsigned, 11>{});
+// Widths 1 (minimum code size 0) to 12.
+constexpr std::array<TRunFunction, 13> kRunGrowing = MakeRunTable(std::make_integer_sequence<unsigned, 12>{});
 
 }  // namespace
 
