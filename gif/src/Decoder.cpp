@@ -21,6 +21,12 @@ inline std::uint64_t LoadLE64(const std::uint8_t* p) {
          std::uint64_t(p[6]) << 48 | std::uint64_t(p[7]) << 56;
 }
 
+// Four bytes, little-endian: two codes of up to 12 bits after a shift of
+// up to 7.
+inline std::uint32_t LoadLE32(const std::uint8_t* p) {
+  return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
+}
+
 // The value of each literal code, with room for 8-byte reads.
 struct TLiterals {
   std::uint8_t Values[4096 + 8];
@@ -34,11 +40,12 @@ constexpr TLiterals kLiteralTable = MakeLiterals();
 constexpr const std::uint8_t* kLiterals = kLiteralTable.Values;
 
 // A string table entry: where the string starts (in kLiterals or in the
-// output) in the low 48 bits and its length above them, so the entry of
-// the string one value longer adds kLengthOne. Addresses on the supported
-// targets (32- and 64-bit x86) lie below 2^47 and fit.
+// output) in the low bits and its length above them, so the entry of the
+// string one value longer adds kLengthOne. 64-bit addresses on the
+// supported targets (x86-64) lie below 2^47 and fit in 48 bits; with 32-bit
+// addresses each half of the entry is one register.
 using TEntry = std::uint64_t;
-constexpr int kLengthShift = 48;
+constexpr int kLengthShift = sizeof(void*) == 4 ? 32 : 48;
 constexpr TEntry kLengthOne = TEntry(1) << kLengthShift;
 constexpr TEntry kAddressMask = kLengthOne - 1;
 static_assert(sizeof(std::uintptr_t) <= sizeof(TEntry), "a table entry holds an address");
@@ -100,7 +107,7 @@ template <unsigned Width, bool Full>
   if (r.bit > r.bitEnd || (!Full && r.nextFree >= r.limit)) return;
   const std::uint8_t* const window = r.window;
   TEntry* const table = r.table;
-  const std::uintptr_t dstEnd = reinterpret_cast<std::uintptr_t>(r.dstEnd);
+  std::uint8_t* const dstEnd = r.dstEnd;
   constexpr unsigned mask = (1u << Width) - 1;
   unsigned nextFree = static_cast<unsigned>(r.nextFree);
   std::size_t bit = r.bit;
@@ -112,9 +119,10 @@ template <unsigned Width, bool Full>
     if (!Full && code >= nextFree) return false;
     const TEntry e = table[code];
     const unsigned len = EntryLength(e);
-    // Room for the string; with length 0 (the clear and end codes) len - 1
-    // is 2^32 - 1, more room than any frame has.
-    if (reinterpret_cast<std::uintptr_t>(dst) + static_cast<unsigned>(len - 1) >= dstEnd) return false;
+    // Room for the string (dst never passes dstEnd here); with length 0
+    // (the clear and end codes) len - 1 is 2^32 - 1, more room than any
+    // frame has.
+    if (static_cast<unsigned>(len - 1) >= static_cast<std::size_t>(dstEnd - dst)) return false;
     CopyString(dst, EntrySource(e), len);
     table[Full ? TGIFDecoder::kTableSize : nextFree] = old + kLengthOne;
     old = (e & ~kAddressMask) | reinterpret_cast<std::uintptr_t>(dst);  // the same length, at dst
@@ -125,17 +133,17 @@ template <unsigned Width, bool Full>
   };
   // Codes that may be taken before the window's safe part ends or (unless
   // the table is full) the width grows: one count for both. Two codes come
-  // from one load: at least 57 bits are left after the shift.
+  // from one load.
   std::size_t n = (r.bitEnd - bit) / Width + 1;
   if (!Full) n = std::min<std::size_t>(n, static_cast<unsigned>(r.limit) - nextFree);
   for (; n >= 2; n -= 2) {
-    const std::uint64_t bits = LoadLE64(window + (bit >> 3)) >> (bit & 7);
-    if (!take(static_cast<unsigned>(bits) & mask) || !take(static_cast<unsigned>(bits >> Width) & mask)) {
+    const std::uint32_t bits = LoadLE32(window + (bit >> 3)) >> (bit & 7);
+    if (!take(bits & mask) || !take((bits >> Width) & mask)) {
       n = 0;
       break;
     }
   }
-  if (n == 1) take(static_cast<unsigned>(LoadLE64(window + (bit >> 3)) >> (bit & 7)) & mask);
+  if (n == 1) take((LoadLE32(window + (bit >> 3)) >> (bit & 7)) & mask);
   r.bit = bit;
   r.dst = dst;
   r.old = old;
