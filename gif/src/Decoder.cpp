@@ -3,7 +3,9 @@
 #include "StreamIO.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 using namespace GIFImageMessages;
@@ -19,6 +21,12 @@ inline std::uint64_t LoadLE64(const std::uint8_t* p) {
          std::uint64_t(p[6]) << 48 | std::uint64_t(p[7]) << 56;
 }
 
+// Four bytes, little-endian: two codes of up to 12 bits after a shift of
+// up to 7.
+inline std::uint32_t LoadLE32(const std::uint8_t* p) {
+  return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
+}
+
 // The value of each literal code, with room for 8-byte reads.
 struct TLiterals {
   std::uint8_t Values[4096 + 8];
@@ -31,11 +39,132 @@ constexpr TLiterals MakeLiterals() {
 constexpr TLiterals kLiteralTable = MakeLiterals();
 constexpr const std::uint8_t* kLiterals = kLiteralTable.Values;
 
+// A string table entry: where the string starts (in kLiterals or in the
+// output) in the low bits and its length above them, so the entry of the
+// string one value longer adds kLengthOne. 64-bit addresses on the
+// supported targets (x86-64) lie below 2^47 and fit in 48 bits; with 32-bit
+// addresses each half of the entry is one register.
+using TEntry = std::uint64_t;
+constexpr int kLengthShift = sizeof(void*) == 4 ? 32 : 48;
+constexpr TEntry kLengthOne = TEntry(1) << kLengthShift;
+constexpr TEntry kAddressMask = kLengthOne - 1;
+static_assert(sizeof(std::uintptr_t) <= sizeof(TEntry), "a table entry holds an address");
+// The clear and end codes name no string: length 0.
+constexpr TEntry kNoString = 0;
+
+inline TEntry MakeEntry(const std::uint8_t* start, unsigned length) {
+  return static_cast<TEntry>(reinterpret_cast<std::uintptr_t>(start)) | static_cast<TEntry>(length) << kLengthShift;
+}
+inline const std::uint8_t* EntrySource(TEntry e) {
+  return reinterpret_cast<const std::uint8_t*>(static_cast<std::uintptr_t>(e & kAddressMask));
+}
+inline unsigned EntryLength(TEntry e) { return static_cast<unsigned>(e >> kLengthShift); }
+
 inline void Copy8(std::uint8_t* dst, const std::uint8_t* src) {
   std::uint64_t t;
   std::memcpy(&t, src, 8);
   std::memcpy(dst, &t, 8);
 }
+
+// A string of `len` values, 8 at a time: room for 8 bytes past it is known.
+inline void CopyString(std::uint8_t* dst, const std::uint8_t* src, unsigned len) {
+  Copy8(dst, src);
+  if (len <= 8) return;
+  std::uint8_t* const end = dst + len;
+  do {
+    dst += 8;
+    src += 8;
+    Copy8(dst, src);
+  } while (dst + 8 < end);
+}
+
+// The entry for the string just written (`len` values at r.dst): the string
+// before it plus its first value; then the code width grows when the next
+// free code needs another bit, up to 12 bits, and a full table keeps
+// writing to its spare slot.
+inline void AddEntry(TLZWRun& r, unsigned len) {
+  r.table[r.nextFree] = r.old + kLengthOne;
+  r.old = MakeEntry(r.dst, len);
+  r.dst += len;
+  if (++r.nextFree >= r.limit) {
+    if (r.limit < TGIFDecoder::kTableSize) {
+      r.limit *= 2;
+      ++r.width;
+    } else {
+      r.nextFree = TGIFDecoder::kTableSize;
+    }
+  }
+}
+
+// Takes codes for as long as each is ordinary: it names a filled entry, its
+// bits lie before r.bitEnd + 12 and its string ends by r.dstEnd; the code
+// width stays the same (and, with `Full`, the table stays full). Stops
+// before the first code that is not, leaving it unread.
+template <unsigned Width, bool Full>
+[[gnu::noinline]] void RunOrdinaryCodes(TLZWRun& r) {
+  // With minimum code sizes 0 and 1 the first entry is made at or past the
+  // width limit; the code-at-a-time path grows the width then.
+  if (r.bit > r.bitEnd || (!Full && r.nextFree >= r.limit)) return;
+  const std::uint8_t* const window = r.window;
+  TEntry* const table = r.table;
+  std::uint8_t* const dstEnd = r.dstEnd;
+  constexpr unsigned mask = (1u << Width) - 1;
+  unsigned nextFree = static_cast<unsigned>(r.nextFree);
+  std::size_t bit = r.bit;
+  std::uint8_t* dst = r.dst;
+  TEntry old = r.old;
+  // One code: false, and nothing changed, when it is not an ordinary one.
+  // A full table is at 12 bits, where every code names an entry.
+  auto take = [&](unsigned code) {
+    if (!Full && code >= nextFree) return false;
+    const TEntry e = table[code];
+    const unsigned len = EntryLength(e);
+    // Room for the string (dst never passes dstEnd here); with length 0
+    // (the clear and end codes) len - 1 is 2^32 - 1, more room than any
+    // frame has.
+    if (static_cast<unsigned>(len - 1) >= static_cast<std::size_t>(dstEnd - dst)) return false;
+    CopyString(dst, EntrySource(e), len);
+    table[Full ? TGIFDecoder::kTableSize : nextFree] = old + kLengthOne;
+    old = (e & ~kAddressMask) | reinterpret_cast<std::uintptr_t>(dst);  // the same length, at dst
+    dst += len;
+    bit += Width;
+    if (!Full) ++nextFree;
+    return true;
+  };
+  // Codes that may be taken before the window's safe part ends or (unless
+  // the table is full) the width grows: one count for both. Two codes come
+  // from one load.
+  std::size_t n = (r.bitEnd - bit) / Width + 1;
+  if (!Full) n = std::min<std::size_t>(n, static_cast<unsigned>(r.limit) - nextFree);
+  for (; n >= 2; n -= 2) {
+    const std::uint32_t bits = LoadLE32(window + (bit >> 3)) >> (bit & 7);
+    if (!take(bits & mask) || !take((bits >> Width) & mask)) {
+      n = 0;
+      break;
+    }
+  }
+  if (n == 1) take((LoadLE32(window + (bit >> 3)) >> (bit & 7)) & mask);
+  r.bit = bit;
+  r.dst = dst;
+  r.old = old;
+  if (!Full) {
+    r.nextFree = static_cast<int>(nextFree);
+    if (nextFree == static_cast<unsigned>(r.limit) && r.limit < TGIFDecoder::kTableSize) {  // the next code is a bit wider
+      r.limit *= 2;
+      ++r.width;
+    }
+  }
+}
+
+// The loop compiled for each code width: the width and its mask are then
+// constants, which leaves the loop's state room in the registers.
+using TRunFunction = void (*)(TLZWRun&);
+template <unsigned... Widths>
+constexpr std::array<TRunFunction, 13> MakeRunTable(std::integer_sequence<unsigned, Widths...>) {
+  return {{nullptr, RunOrdinaryCodes<Widths + 1, false>...}};
+}
+// Widths 1 (minimum code size 0) to 12.
+constexpr std::array<TRunFunction, 13> kRunGrowing = MakeRunTable(std::make_integer_sequence<unsigned, 12>{});
 
 }  // namespace
 
@@ -145,122 +274,137 @@ bool TGIFDecoder::ValidCode(int code) const {
   return code < FNextFree || (code == FNextFree && FNextFree < kTableSize);
 }
 
-// Every code < FNextFree but the clear and end codes names a string: FLength
-// values at FSource, either a literal in kLiterals or a copy of earlier
+// Every code < FNextFree but the clear and end codes names a string: a
+// table entry holds where it starts, either a literal in kLiterals or earlier
 // output (the string of the code before it plus the first value of the code
-// after it). Strings are copied 8 bytes at a time where at least 8 bytes of
-// room follow them; bytes written past a string are overwritten by the next
-// one, or put back to `fill` at the end. Once the table is full, new entries
-// go to the spare slot at kTableSize, which no code names.
+// after it), and its length, packed in one word. Strings are copied 8 bytes
+// at a time where at least 8 bytes of room follow them; bytes written past a
+// string are overwritten by the next one, or put back to `fill` at the end.
+// Once the table is full, new entries go to the spare slot at kTableSize,
+// which no code names.
+//
+// Nearly every code is an ordinary one, which RunOrdinaryCodes takes in a
+// loop small enough to keep its state in registers; the loop here takes one
+// code at a time wherever that stops: clear codes, the code of the entry
+// being made, the first code after a clear, the edges of the window and of
+// the output, and the end of the data.
 std::size_t TGIFDecoder::Decode(std::uint8_t* out, std::size_t count, std::uint8_t fill) {
   const int clear = FClearCode;
-  for (int i = 0; i < clear; ++i) {
-    FSource[i] = kLiterals + i;
-    FLength[i] = 1;
-  }
-  FLength[clear] = FLength[clear + 1] = 0;  // the clear and end codes
+  for (int i = 0; i < clear; ++i) FTable[i] = MakeEntry(kLiterals + i, 1);
+  FTable[clear] = FTable[clear + 1] = kNoString;
 
-  int width = FCodeWidth, limit = FWidthLimit, nextFree = FNextFree;
-  std::uint32_t mask = (1u << width) - 1;
-  std::size_t bit = FBit, safeBits = SafeBits();
-  bool firstAfterClear = FFirstAfterClear;
-  const std::size_t roomyEnd = count >= 8 ? count - 8 : 0;  // strings ending here leave 8 bytes of room
-  std::size_t p = 0;
-  const std::uint8_t* oldSource = nullptr;
-  unsigned oldLen = 0;
-  while (p < count) {
+  TLZWRun r;
+  r.window = FWin;
+  r.table = FTable;
+  r.width = FCodeWidth;
+  r.limit = FWidthLimit;
+  r.nextFree = FFirstAfterClear ? 0 : FNextFree;  // 0: no code is ordinary until a literal starts the table
+  r.bit = FBit;
+  r.dst = out;
+  r.dstEnd = out + (count >= 8 ? count - 8 : 0);  // strings ending here leave 8 bytes of room
+  std::size_t safeBits = SafeBits();
+  for (;;) {
+    if (r.nextFree != 0 && safeBits >= 12 && r.dst <= r.dstEnd) {
+      r.bitEnd = safeBits - 12;
+      if (r.nextFree == kTableSize)
+        RunOrdinaryCodes<12, true>(r);  // a full table has grown to 12 bits
+      else
+        kRunGrowing[static_cast<std::size_t>(r.width)](r);
+    }
+    if (r.dst == out + count) break;
     int code;
-    if (bit + 12 <= safeBits) {
-      code = static_cast<int>((LoadLE64(FWin + (bit >> 3)) >> (bit & 7)) & mask);
-      bit += static_cast<std::size_t>(width);
+    if (r.bit + 12 <= safeBits) {
+      code = static_cast<int>((LoadLE64(FWin + (r.bit >> 3)) >> (r.bit & 7)) & ((1u << r.width) - 1));
+      r.bit += static_cast<std::size_t>(r.width);
     } else {
-      FBit = bit;
-      code = NextCodeSlow(width);
-      bit = FBit;
+      FBit = r.bit;
+      code = NextCodeSlow(r.width);
+      r.bit = FBit;
       safeBits = SafeBits();
       if (code < 0) {
         FFinished = FZeroBlockSeen;  // a stream that merely ended may be read again
         break;
       }
     }
-    if (firstAfterClear) {  // the table starts afresh: a literal, the end code or nothing valid
-      if (code == clear) continue;
-      FBit = bit;
-      if (code == clear + 1) {
-        EndOfData();
-        break;
-      }
-      if (code > clear) {
-        Abort();
-        break;
-      }
-      firstAfterClear = false;
-      out[p] = kLiterals[code];
-      oldSource = out + p;
-      oldLen = 1;
-      ++p;
-      continue;
-    }
-    const std::uint8_t* src;
-    unsigned len;
-    if (code < nextFree && FLength[code] != 0) {
-      src = FSource[code];
-      len = FLength[code];
-    } else if (code == nextFree && nextFree < kTableSize) {  // the entry being made
-      src = oldSource;
-      len = oldLen + 1;
-    } else {
-      FBit = bit;
-      if (code == clear) {
-        width = FMinimumSize + 1;
-        mask = (1u << width) - 1;
-        limit = 2 * clear;
-        nextFree = clear + 2;
-        firstAfterClear = true;
-        continue;
-      }
-      if (code == clear + 1)
-        EndOfData();
-      else
-        Abort();
-      break;
-    }
-    std::uint8_t* dst = out + p;
-    if (p + len <= roomyEnd) {
-      Copy8(dst, src);
-      for (unsigned i = 8; i < len; i += 8) Copy8(dst + i, src + i);
-      if (code == nextFree) dst[len - 1] = src[0];
-    } else {
-      const std::size_t n = std::min<std::size_t>(len, count - p);
-      for (std::size_t i = 0; i < n; ++i) dst[i] = i + 1 == len && code == nextFree ? src[0] : src[i];
-      if (n < len) {
-        FPending = true;  // the rest of the string lies past the frame
-        p += n;
-        break;
-      }
-    }
-    FSource[nextFree] = oldSource;
-    FLength[nextFree] = static_cast<std::uint16_t>(oldLen + 1);
-    if (++nextFree >= limit) {
-      if (limit < kTableSize) {
-        limit *= 2;
-        ++width;
-        mask = (1u << width) - 1;
-      } else {
-        nextFree = kTableSize;  // full: the next entry goes to the spare slot again
-      }
-    }
-    oldSource = dst;
-    oldLen = len;
-    p += len;
+    if (!TakeCode(code, r, out + count)) break;
   }
-  FBit = bit;
-  FCodeWidth = width;
-  FWidthLimit = limit;
-  FNextFree = nextFree;
-  FFirstAfterClear = firstAfterClear;
+  FBit = r.bit;
+  FCodeWidth = r.width;
+  FWidthLimit = r.limit;
+  FFirstAfterClear = r.nextFree == 0;
+  FNextFree = FFirstAfterClear ? clear + 2 : r.nextFree;
+  const std::size_t p = static_cast<std::size_t>(r.dst - out);
   if (p < count) std::memset(out + p, fill, std::min<std::size_t>(8, count - p));
   return p;
+}
+
+// One code, whatever it is; false when the decoding ends with it.
+bool TGIFDecoder::TakeCode(int code, TLZWRun& r, std::uint8_t* end) {
+  const int clear = FClearCode;
+  if (r.nextFree == 0) {  // the table starts afresh: a literal, the end code or nothing valid
+    if (code == clear) return true;
+    FBit = r.bit;
+    if (code == clear + 1) {
+      EndOfData();
+      return false;
+    }
+    if (code > clear) {
+      Abort();
+      return false;
+    }
+    r.nextFree = clear + 2;
+    *r.dst = kLiterals[code];
+    r.old = MakeEntry(r.dst, 1);
+    ++r.dst;
+    return true;
+  }
+  const std::uint8_t* src;
+  unsigned len;
+  const bool extended = code == r.nextFree && r.nextFree < kTableSize;  // the entry being made
+  if (code < r.nextFree && FTable[code] != kNoString) {
+    src = EntrySource(FTable[code]);
+    len = EntryLength(FTable[code]);
+  } else if (extended) {
+    src = EntrySource(r.old);
+    len = EntryLength(r.old) + 1;
+  } else {
+    FBit = r.bit;
+    if (code == clear) {
+      r.width = FMinimumSize + 1;
+      r.limit = 2 * clear;
+      r.nextFree = 0;
+      return true;
+    }
+    if (code == clear + 1)
+      EndOfData();
+    else
+      Abort();
+    return false;
+  }
+  if (r.dst + len > r.dstEnd) {
+    if (!CopyNearTheEnd(r.dst, src, len, static_cast<std::size_t>(end - r.dst), extended)) {
+      r.dst = end;
+      return false;
+    }
+  } else {
+    CopyString(r.dst, src, len);
+    if (extended) r.dst[len - 1] = src[0];
+  }
+  AddEntry(r, len);
+  return true;
+}
+
+// A string that ends within 8 bytes of the end of the output, copied a byte
+// at a time (the last one the string's first value when `extended`: the
+// entry being made). False when it runs past the end: what fits is written
+// and the decoding stops there.
+bool TGIFDecoder::CopyNearTheEnd(std::uint8_t* dst, const std::uint8_t* src, unsigned len, std::size_t room,
+                                 bool extended) {
+  const std::size_t n = std::min<std::size_t>(len, room);
+  for (std::size_t i = 0; i < n; ++i) dst[i] = i + 1 == len && extended ? src[0] : src[i];
+  if (n == len) return true;
+  FPending = true;  // the rest of the string lies past the frame
+  return false;
 }
 
 void TGIFDecoder::Finish() {

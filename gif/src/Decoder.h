@@ -19,6 +19,19 @@
 
 #include <cstddef>
 
+// The decoding state the inner loop works on.
+struct TLZWRun {
+  const std::uint8_t* window = nullptr;
+  std::uint64_t* table = nullptr;  // each string's start and length, packed
+  std::size_t bit = 0;             // the next code's first bit in the window
+  std::size_t bitEnd = 0;          // codes starting past here may reach past the safe bytes
+  std::uint8_t* dst = nullptr;     // where the next string goes
+  std::uint8_t* dstEnd = nullptr;  // strings ending past here are copied a byte at a time
+  std::uint64_t old = 0;           // the string of the code before
+  int width = 0, limit = 0;        // code width, and the next free code that widens it
+  int nextFree = 0;                // 0 until the first literal after a clear
+};
+
 class TGIFDecoder {
 public:
   // Warnings go to `frame`.
@@ -38,8 +51,9 @@ public:
   // then passes over whatever is left of the data sub-blocks.
   void Finish();
 
+  static constexpr int kTableSize = 4096;  // codes are at most 12 bits
+
 private:
-  static constexpr int kTableSize = 4096;
   static constexpr std::size_t kWindow = 16384;
   static constexpr std::size_t kNone = ~std::size_t(0);
 
@@ -52,6 +66,8 @@ private:
   void EndOfData();
   void Abort();
   bool ValidCode(int code) const;
+  bool TakeCode(int code, TLZWRun& r, std::uint8_t* end);
+  bool CopyNearTheEnd(std::uint8_t* dst, const std::uint8_t* src, unsigned len, std::size_t room, bool extended);
 
   TStream& FStream;
   TGIFSubImage& FFrame;
@@ -76,6 +92,5 @@ private:
   bool FFirstAfterClear = true;    // the next code starts the table afresh
   bool FFinished = false;          // an end code, an exhausted stream or a bad code was met
   bool FPending = false;           // the last string ran past the end of the output
-  const std::uint8_t* FSource[kTableSize + 1];
-  std::uint16_t FLength[kTableSize + 1];
+  std::uint64_t FTable[kTableSize + 1];  // each string's start and length, packed
 };

@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+#include <string>
+
 namespace {
 
 using namespace GIFImageMessages;
@@ -32,6 +36,7 @@ public:
     }
   }
   int NextFree() const { return nextFree_; }
+  int Width() const { return width_; }
   Bytes Finish(bool endCode = true) {
     if (endCode) Put((1 << min_) + 1);
     if (bits_) bytes_.push_back(static_cast<std::uint8_t>(acc_));
@@ -103,6 +108,78 @@ TEST(Decoder, LongestChainsFitTheStack) {
   while (ones < f->DataSize() && f->Data()[ones] == 1) ++ones;
   EXPECT_EQ(ones, total);
   for (std::size_t i = total; i < f->DataSize(); ++i) ASSERT_EQ(f->Data()[i], 0) << i;
+}
+
+// Random code streams for every minimum code size, decoded against a plain
+// model of the string table: literals, existing entries, the entry being
+// made, clear codes, a full table; frames that end exactly with the data,
+// inside the last string and past the data (the rest keeps the fill).
+TEST(Decoder, RandomCodeStreamsMatchAModelOfTheTable) {
+  std::mt19937 rng(20261213);
+  for (int minSize = 0; minSize <= 11; ++minSize) {
+    for (int run = 0; run < 4; ++run) {
+      SCOPED_TRACE("minimum size " + std::to_string(minSize) + ", run " + std::to_string(run));
+      const int clear = 1 << minSize;
+      CodeWriter cw(minSize);
+      std::vector<Bytes> table;
+      auto reset = [&] {
+        table.assign(static_cast<std::size_t>(clear) + 2, Bytes());
+        for (int i = 0; i < clear; ++i) table[static_cast<std::size_t>(i)] = {static_cast<std::uint8_t>(i)};
+      };
+      reset();
+      Bytes want, previous;
+      const int codes = 200 + static_cast<int>(rng() % 9000);
+      for (int i = 0; i < codes && want.size() < 60000; ++i) {  // one row of at most 65535
+        if (!previous.empty() && rng() % 1500 == 0) {
+          cw.Clear();
+          reset();
+          previous.clear();
+          continue;
+        }
+        // With minimum sizes 0 and 1 the width lags behind the table: codes
+        // are only those the current width can hold.
+        const int fits = 1 << cw.Width(), made = static_cast<int>(table.size());
+        const int nextFree = std::min(made, fits);
+        int code;
+        if (previous.empty()) {
+          code = static_cast<int>(rng() % static_cast<unsigned>(clear));
+        } else {
+          const int kind = static_cast<int>(rng() % 8);
+          if (kind == 0 && made < fits && made < 4096)
+            code = nextFree;  // the entry being made
+          else if (kind < 4 || nextFree <= clear + 2)
+            code = static_cast<int>(rng() % static_cast<unsigned>(clear));
+          else
+            code = clear + 2 + static_cast<int>(rng() % static_cast<unsigned>(nextFree - clear - 2));
+        }
+        Bytes string = code < made ? table[static_cast<std::size_t>(code)] : previous;
+        if (code == made) string.push_back(previous[0]);
+        if (!previous.empty() && table.size() < 4096) {
+          Bytes entry = previous;
+          entry.push_back(string[0]);
+          table.push_back(entry);
+        }
+        cw.Data(code);
+        want.insert(want.end(), string.begin(), string.end());
+        previous = string;
+      }
+      const Bytes data = cw.Finish();
+      for (int extra : {0, -3, 11}) {
+        SCOPED_TRACE("frame size against data " + std::to_string(extra));
+        const std::size_t size = want.size() + static_cast<std::size_t>(extra);
+        TGIFImage image;
+        TLoadResult r = LoadInto(image, OneFrameGIF(static_cast<int>(size), 1, data));
+        ASSERT_TRUE(r.Ok) << r.Error;
+        if (extra == 0) {
+          EXPECT_TRUE(r.Warnings.empty());
+        }
+        TGIFSubImage* f = (*image.Images())[0];
+        Bytes expected = want;
+        expected.resize(size, 0);
+        ASSERT_EQ(Bytes(f->Data(), f->Data() + f->DataSize()), expected);
+      }
+    }
+  }
 }
 
 // A code stream of clear codes only, and clear codes between strings.
