@@ -183,8 +183,7 @@ double PeakMB(F&& work) {
 
 // Decodes the inputs with each decoder in turn, `rounds` times, and prints
 // the medians, the ratios against our decoder and each one's peak memory.
-void Report(const char* name, const std::vector<const Bytes*>& inputs, long long pixels, int rounds,
-            const char* target) {
+void Report(const char* name, const std::vector<const Bytes*>& inputs, long long pixels, int rounds) {
   auto ours = [&] { for (const Bytes* b : inputs) OurDecode(*b); };
   auto gl = [&] { for (const Bytes* b : inputs) GiflibDecode(*b); };
   auto stb = [&] { for (const Bytes* b : inputs) StbDecode(*b); };
@@ -210,9 +209,9 @@ void Report(const char* name, const std::vector<const Bytes*>& inputs, long long
               same ? "identical to" : "DIFFERENT FROM");
   std::printf("  ours    %8.1f Mpx/s %9.3f ms %-21s peak %7.1f MB\n", pixels / o / 1e6, o * 1e3,
               Spread(to, 1e3, "%.3f").c_str(), PeakMB(ours));
-  std::printf("  giflib  %8.1f Mpx/s %9.3f ms %-21s peak %7.1f MB  ratio %.2f %s (target >= 2.0, goal %s)\n",
+  std::printf("  giflib  %8.1f Mpx/s %9.3f ms %-21s peak %7.1f MB  ratio %.2f %s (target >= 2.0)\n",
               pixels / g / 1e6, g * 1e3, Spread(tg, 1e3, "%.3f").c_str(), PeakMB(gl), g / o,
-              Spread(Ratios(tg, to)).c_str(), target);
+              Spread(Ratios(tg, to)).c_str());
   std::printf("  stb     %8.1f Mpx/s %9.3f ms %-21s peak %7.1f MB  ratio %.2f %s (to our median; stb composes every frame into RGBA)\n",
               pixels / st / 1e6, st * 1e3, Spread(ts, 1e3, "%.3f").c_str(), PeakMB(stb), st / o,
               Spread(ts, 1 / o).c_str());
@@ -327,27 +326,23 @@ int main() {
   if (!corpus.empty()) {
     std::vector<const Bytes*> all;
     for (const Bytes& b : corpus) all.push_back(&b);
-    Report(("corpus (" + std::to_string(corpus.size()) + " files)").c_str(), all, corpusPixels, 31, "4.4");
+    Report(("corpus (" + std::to_string(corpus.size()) + " files)").c_str(), all, corpusPixels, 31);
   }
-  const struct {
-    const char* name;
-    const char* goal;
-  } big[] = {{"photo2000.gif", "2.35"}, {"photo2000i.gif", "2.0"}, {"anim100.gif", "2.9"},
-             {"flat2000.gif", "2.0"},  {"noise2000.gif", "2.0"}};
+  const char* const big[] = {"photo2000.gif", "photo2000i.gif", "anim100.gif", "flat2000.gif", "noise2000.gif"};
   for (const auto& in : big) {
-    fs::path p = fs::path(BENCH_DATA_DIR) / in.name;
+    fs::path p = fs::path(BENCH_DATA_DIR) / in;
     if (!fs::exists(p)) continue;
     Bytes b = ReadAll(p);
     long long px = GiflibDecode(b);
     if (px <= 0) continue;
-    Report(in.name, {&b}, px, 31, in.goal);
+    Report(in, {&b}, px, 31);
   }
 
   std::printf("\nwhole processes: gifkit info FILE against giflib_info FILE (DGifOpenFileName + DGifSlurp),"
               " medians of 15 interleaved runs [quartiles]; ratio = giflib time / gifkit time (target >= 2.0), of wall-clock"
               " time and of processor time (user + system, the steadier one on a shared machine)\n");
   for (const auto& in : big) {
-    fs::path p = fs::path(BENCH_DATA_DIR) / in.name;
+    fs::path p = fs::path(BENCH_DATA_DIR) / in;
     if (fs::exists(p)) ReportProcesses(p, 15);
   }
   return 0;
