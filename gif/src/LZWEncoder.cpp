@@ -153,12 +153,40 @@ void TLZWEncoder::BadPixel(int pixel) {
 // last went on with: one load where strings are long and repeat (flat
 // areas, animations), but a wasted branch where they vary (photographs,
 // noise), so the caller picks the variant by how long the strings run.
+//
+// The packing state lives in locals here. A new string takes AddString's
+// common path inline (its code fits the width, the table has room and no
+// path can be full); anything else goes through AddString itself.
 template <bool kWithLast>
 inline int TLZWEncoder::Scan(const std::uint8_t* p, const std::uint8_t* const end, int prefix) {
   const int colors = FColors;
+  std::uint64_t acc = FAcc;
+  int bits = FBits;
+  std::uint8_t* stageAt = FStageAt;
+  int firstFree = FFirstFree;
+  int fastLimit = FastLimit();
+  unsigned strings = FStrings;
+  auto save = [&] {
+    FAcc = acc;
+    FBits = bits;
+    FStageAt = stageAt;
+    FFirstFree = firstFree;
+    FStrings = strings;
+  };
+  auto load = [&] {
+    acc = FAcc;
+    bits = FBits;
+    stageAt = FStageAt;
+    firstFree = FFirstFree;
+    fastLimit = FastLimit();
+    strings = FStrings;
+  };
   while (p != end) {
     const int c = *p++;
-    if (c >= colors) BadPixel(c);
+    if (c >= colors) {
+      save();
+      BadPixel(c);
+    }
     const std::uint32_t step = (FTag << 20) | (static_cast<std::uint32_t>(c) << 12);
     if (kWithLast) {
       const std::uint32_t last = FLast[prefix];
@@ -175,9 +203,34 @@ inline int TLZWEncoder::Scan(const std::uint8_t* p, const std::uint8_t* const en
       prefix = code;
       continue;
     }
-    AddString(prefix, key, slot);
+    if (firstFree <= fastLimit) {
+      acc |= static_cast<std::uint64_t>(prefix) << bits;
+      bits += FWidth;
+      if (bits >= 32) {
+        const std::uint32_t word = static_cast<std::uint32_t>(acc);
+        stageAt[0] = static_cast<std::uint8_t>(word);
+        stageAt[1] = static_cast<std::uint8_t>(word >> 8);
+        stageAt[2] = static_cast<std::uint8_t>(word >> 16);
+        stageAt[3] = static_cast<std::uint8_t>(word >> 24);
+        stageAt += 4;
+        acc >>= 32;
+        bits -= 32;
+        if (stageAt >= FStage + kStage) {
+          FStageAt = stageAt;
+          FlushStage();
+          stageAt = FStageAt;
+        }
+      }
+      ++strings;
+      FCodes.Store(slot, key, firstFree++);
+    } else {
+      save();
+      AddString(prefix, key, slot);
+      load();
+    }
     prefix = c;
   }
+  save();
   return prefix;
 }
 

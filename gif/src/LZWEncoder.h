@@ -6,6 +6,7 @@
 
 #include "Encoder.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -103,7 +104,7 @@ private:
 // to be quick: a clear empties only the slots taken since the last one.
 class TCodeTable {
 public:
-  static constexpr int kMaxBits = 14;
+  static constexpr int kMaxBits = 15;
 
   // Empties the table and sizes it for `strings` strings between clears:
   // small frames do not pay for filling a large table.
@@ -173,6 +174,14 @@ private:
   void FlushStaged();
   void AddString(int prefix, std::uint32_t key, std::uint32_t slot);
   bool RoomOnPath(std::uint32_t key);
+  // The largest first free code up to which a new string needs nothing but
+  // its code sent and its entry stored: the code fits the current width,
+  // is below 4095 and the table holds fewer strings than a hash path can
+  // (so RoomOnPath would answer yes without counting).
+  int FastLimit() const {
+    const int roomy = FClearCode + 2 + TPathCounter::kClassSize - 1;
+    return std::min(std::min(FMaxCodeOfWidth, kMaxCode - 1), roomy);
+  }
   template <bool kWithLast>
   int Scan(const std::uint8_t* p, const std::uint8_t* end, int prefix);
   void BadPixel(int pixel);  // raises "Color not in color table"
