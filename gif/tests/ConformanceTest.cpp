@@ -83,7 +83,9 @@ void CompareWithGiflib(GifFileType* g, TGIFImage& image, const TLoadResult& r) {
     ExpectSameTable(s.ImageDesc.ColorMap, f->ColorMap(), "local table");
     std::size_t n = static_cast<std::size_t>(s.ImageDesc.Width) * static_cast<std::size_t>(s.ImageDesc.Height);
     ASSERT_EQ(f->DataSize(), n);
-    if (n) EXPECT_EQ(0, std::memcmp(f->Data(), s.RasterBits, n)) << "colour indices differ";
+    if (n) {
+      EXPECT_EQ(0, std::memcmp(f->Data(), s.RasterBits, n)) << "colour indices differ";
+    }
 
     GraphicsControlBlock gcb;
     bool hasGcb = DGifSavedExtensionToGCB(g, i, &gcb) == GIF_OK && s.ExtensionBlockCount > 0 &&

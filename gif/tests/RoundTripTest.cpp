@@ -86,7 +86,9 @@ void ExpectGiflibSees(const GifFileType* a, const GifFileType* b, bool sameScree
     EXPECT_EQ(x.ImageDesc.Interlace, y.ImageDesc.Interlace);
     ExpectSameTable(x.ImageDesc.ColorMap, y.ImageDesc.ColorMap);
     std::size_t n = static_cast<std::size_t>(x.ImageDesc.Width) * static_cast<std::size_t>(x.ImageDesc.Height);
-    if (n) EXPECT_EQ(0, std::memcmp(x.RasterBits, y.RasterBits, n)) << "colour indices differ";
+    if (n) {
+      EXPECT_EQ(0, std::memcmp(x.RasterBits, y.RasterBits, n)) << "colour indices differ";
+    }
     ExpectSameExtensions(x.ExtensionBlockCount, x.ExtensionBlocks, y.ExtensionBlockCount, y.ExtensionBlocks);
   }
   SCOPED_TRACE("trailing extensions");

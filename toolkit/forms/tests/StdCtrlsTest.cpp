@@ -68,7 +68,9 @@ TEST(StdCtrls, LabelCaptionFollowsAlignmentAndLayout) {
     EXPECT_EQ(90 - ink.Right < 3, c.right) << ink.Right;
     EXPECT_EQ(ink.Top - 10 < 8, c.top) << ink.Top;
     EXPECT_EQ(50 - ink.Bottom < 8, c.bottom) << ink.Bottom;
-    if (!c.left && !c.right) EXPECT_LE(std::abs((ink.Left - 10) - (90 - ink.Right)), 2);
+    if (!c.left && !c.right) {
+      EXPECT_LE(std::abs((ink.Left - 10) - (90 - ink.Right)), 2);
+    }
   }
 }
 
