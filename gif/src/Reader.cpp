@@ -131,6 +131,7 @@ void TGIFSubImage::LoadFromStream(TStream& stream) {
   CheckScreenBounds();
   if (d[9] & pfColorTable) FColorMap->LoadFromStream(stream, 2 << (d[9] & pfColorTableSize));
   Decompress(stream);
+  if (GIFImageRenderOnLoad) GetBitmap();
 }
 
 void TGIFTrailer::LoadFromStream(TStream& stream) {

@@ -241,6 +241,33 @@ TEST(Reader, FailureRestoresTheStartPositionAndClearsTheImage) {
   EXPECT_EQ(image.GlobalColorMap()->Count(), 0);
 }
 
+// With GIFImageRenderOnLoad each frame is rendered as soon as it is read
+// (its "Rendering..." steps come between the loading steps) and the loading
+// steps ask for a redraw.
+TEST(Reader, RenderOnLoadRendersEachFrameAsItIsRead) {
+  struct TRestore {
+    ~TRestore() { GIFImageRenderOnLoad = false; }
+  } restore;
+  for (bool render : {false, true}) {
+    SCOPED_TRACE(render);
+    GIFImageRenderOnLoad = render;
+    TGIFImage image;
+    std::vector<std::string> seen;
+    image.OnProgress = [&](TObject*, TProgressStage st, std::uint8_t, bool redraw, const TRect&,
+                           const std::string& m) {
+      if (m == "Loading..." && st == psRunning) {
+        EXPECT_EQ(redraw, render);
+      }
+      if (st != psRunning) seen.push_back(m + (st == psStarting ? " start" : " end"));
+    };
+    ASSERT_TRUE(LoadInto(image, Cat({kHeader, kFrame, kFrame, kTrailer})).Ok);
+    const std::vector<std::string> plain = {"Loading... start", "Loading... end"};
+    const std::vector<std::string> rendered = {"Loading... start", "Rendering... start", "Rendering... end",
+                                               "Rendering... start", "Rendering... end", "Loading... end"};
+    EXPECT_EQ(seen, render ? rendered : plain);
+  }
+}
+
 TEST(Reader, ProgressReportsLoading) {
   TGIFImage image;
   std::vector<std::pair<TProgressStage, int>> seen;
