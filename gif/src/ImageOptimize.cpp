@@ -125,19 +125,30 @@ bool SaysNothing(const TGIFGraphicControlExtension& gce, bool single) {
          (gce.GetDisposal() == dmNone || gce.GetDisposal() == dmNoDisposal || single);
 }
 
+int GraphicControlCount(TGIFExtensionList& list) {
+  int n = 0;
+  for (int e = 0; e < list.Count(); ++e) n += dynamic_cast<TGIFGraphicControlExtension*>(list[e]) != nullptr;
+  return n;
+}
+
+// A frame's graphic control that says nothing goes, unless the frame has
+// another one: that would take its place when the image is read again (and
+// may make the frame transparent or change how it is disposed of).
 void CleanupExtensions(TGIFImage& image, TOptimizeProgress& progress) {
   TGIFImageList& frames = *image.Images();
   for (int i = frames.Count() - 1; i >= 0; --i) {
     TGIFSubImage& f = *frames[i];
     const bool single = frames.Count() == 1;
     TGIFExtensionList& list = *f.Extensions();
+    const bool onlyControl = GraphicControlCount(list) == 1;
     for (int e = list.Count() - 1; e >= 0; --e) {
       TGIFExtension* x = list[e];
       const bool loop = dynamic_cast<TGIFAppExtNSLoop*>(x) != nullptr;
       const bool drop = dynamic_cast<TGIFCommentExtension*>(x) || dynamic_cast<TGIFTextExtension*>(x) ||
                         (dynamic_cast<TGIFApplicationExtension*>(x) && !loop) || (loop && (i != 0 || single));
       auto* gce = dynamic_cast<TGIFGraphicControlExtension*>(x);
-      if (drop || (gce && gce == f.GraphicControlExtension() && SaysNothing(*gce, single))) list.Delete(e);
+      if (drop || (gce && onlyControl && gce == f.GraphicControlExtension() && SaysNothing(*gce, single)))
+        list.Delete(e);
     }
     // The last frame stays: an image without frames cannot be written.
     if (f.GetEmpty() && list.Count() == 0 && frames.Count() > 1) frames.Delete(i);
