@@ -361,16 +361,16 @@ TEST(BufferedWriteStream, FailedWritesSurfaceOnce) {
   }
 }
 
-#ifndef _WIN32
 // A full disk: the bytes are taken, and Flush says what a direct write says.
 TEST(BufferedWriteStream, FullDeviceFailsTheFlush) {
-  TFileStream full("/dev/full", fmOpenReadWrite);
+  const std::string device = testsupport::FullDevice();
+  if (device.empty()) GTEST_SKIP() << "no full device here";
+  TFileStream full(device, fmOpenReadWrite);
   EXPECT_EQ(StreamErrorOf([&] { full.WriteBuffer("GIF89a", 6); }), "Stream write error");
   TBufferedWriteStream s(full);
   s.WriteBuffer("GIF89a", 6);
   EXPECT_EQ(StreamErrorOf([&] { s.Flush(); }), "Stream write error");
 }
-#endif
 
 #ifdef _WIN32
 // Who else may open a file while a stream holds it.
