@@ -217,11 +217,23 @@ std::vector<std::uint8_t> AllOf(TStream& s) {
   return all;
 }
 
-// The start of a file of 3 buffers and a bit, for the random runs.
-std::vector<std::uint8_t> StartBytes(std::size_t buffer) {
+// Writes the start of a file of 3 buffers and a bit, for the random runs,
+// and returns its bytes.
+std::vector<std::uint8_t> WriteStartFile(const std::string& name, std::size_t buffer) {
   std::vector<std::uint8_t> bytes(3 * buffer + 123);
   for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i * 7 + i / 251);
+  TFileStream f(name, fmCreate);
+  f.WriteBuffer(bytes.data(), bytes.size());
   return bytes;
+}
+
+// A seek before the start is refused and leaves the position alone.
+void ExpectSeekBeforeStartRefused(TStream& s) {
+  s.SetPosition(10);
+  char c;
+  s.ReadBuffer(&c, 1);
+  EXPECT_EQ(StreamErrorOf([&] { s.Seek(-100, TSeekOrigin::soCurrent); }), "Invalid stream operation");
+  EXPECT_EQ(s.Position(), 11);
 }
 
 // The file stream reads ahead; whatever mix of small and large reads,
@@ -230,20 +242,11 @@ std::vector<std::uint8_t> StartBytes(std::size_t buffer) {
 TEST(FileStream, ReadAheadKeepsStreamSemantics) {
   testsupport::TempDir dir("toolkit-readahead");
   const std::string name = hostfiles::SystemName((dir / "ahead.bin").string());
-  const std::vector<std::uint8_t> bytes = StartBytes(TFileStream::kReadAhead);
-  {
-    TFileStream f(name, fmCreate);
-    f.WriteBuffer(bytes.data(), bytes.size());
-  }
+  const std::vector<std::uint8_t> bytes = WriteStartFile(name, TFileStream::kReadAhead);
   TFileStream file(name, fmOpenReadWrite);
   TMemoryStream memory(bytes.data(), bytes.size());
   ActLikeMemory(file, memory, TFileStream::kReadAhead, 4000);
-  // A seek before the start is refused and leaves the position alone.
-  file.SetPosition(10);
-  char c;
-  file.ReadBuffer(&c, 1);
-  EXPECT_EQ(StreamErrorOf([&] { file.Seek(-100, TSeekOrigin::soCurrent); }), "Invalid stream operation");
-  EXPECT_EQ(file.Position(), 11);
+  ExpectSeekBeforeStartRefused(file);
   // What the file holds at the end is what the memory stream holds.
   EXPECT_EQ(AllOf(file), memory.Bytes());
 }
@@ -254,21 +257,14 @@ TEST(FileStream, ReadAheadKeepsStreamSemantics) {
 TEST(BufferedWriteStream, KeepsStreamSemantics) {
   testsupport::TempDir dir("toolkit-writebehind");
   const std::string name = hostfiles::SystemName((dir / "behind.bin").string());
-  const std::vector<std::uint8_t> bytes = StartBytes(TBufferedWriteStream::kCapacity);
-  {
-    TFileStream f(name, fmCreate);
-    f.WriteBuffer(bytes.data(), bytes.size());
-  }
+  const std::vector<std::uint8_t> bytes = WriteStartFile(name, TBufferedWriteStream::kCapacity);
   TMemoryStream memory(bytes.data(), bytes.size());
   {
     TFileStream file(name, fmOpenReadWrite);
     TBufferedWriteStream buffered(file);
     ActLikeMemory(buffered, memory, TBufferedWriteStream::kCapacity, 4000);
-    char c;
-    buffered.SetPosition(10);
-    buffered.ReadBuffer(&c, 1);
-    EXPECT_EQ(StreamErrorOf([&] { buffered.Seek(-100, TSeekOrigin::soCurrent); }), "Invalid stream operation");
-    EXPECT_EQ(buffered.Position(), 11);
+    ExpectSeekBeforeStartRefused(buffered);
+    // The last bytes reach the file with Flush, read back through the file stream.
     buffered.Seek(0, TSeekOrigin::soEnd);
     buffered.WriteBuffer("tail", 4);
     memory.Seek(0, TSeekOrigin::soEnd);
