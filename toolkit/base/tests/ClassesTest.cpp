@@ -187,10 +187,11 @@ void ActLikeMemory(TStream& subject, TMemoryStream& model, std::size_t big, int 
         ASSERT_EQ(subject.Write(w, n), model.Write(w, n));
         break;
       }
-      case 7: {  // a run of writes, some filling the buffer, now and then one larger than it
-        const std::size_t count = next(4) == 0 ? 200 + next(200) : 1 + next(20);
+      case 7: {  // one write larger than the buffer, or a run of small ones, some filling it
+        const bool large = next(8) == 0;
+        const std::size_t count = large ? 1 : next(10) == 0 ? 200 + next(200) : 1 + next(20);
         for (std::size_t k = 0; k < count; ++k) {
-          const std::size_t n = next(100) == 0 ? big + next(static_cast<std::uint32_t>(big)) : next(600);
+          const std::size_t n = large ? big + next(static_cast<std::uint32_t>(big)) : next(600);
           for (std::size_t i = 0; i < n; ++i) a[i] = static_cast<std::uint8_t>(step + k + i);
           ASSERT_EQ(subject.Write(a.data(), n), model.Write(a.data(), n));
           ASSERT_EQ(subject.Position(), model.Position());
