@@ -318,6 +318,8 @@ public:
   virtual void Warning(TGIFSeverity severity, const std::string& message);
   virtual void SaveToStream(TStream& stream) = 0;
   virtual void LoadFromStream(TStream& stream) = 0;
+  // Only this item, as TGraphic::SaveToFile writes a whole image: in large
+  // pieces, every write error raised before it returns.
   void SaveToFile(const std::string& fileName);
   void LoadFromFile(const std::string& fileName);
 

@@ -1,6 +1,7 @@
 #include "testsupport.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -89,6 +90,20 @@ bool FileHoldsPattern(const fs::path &path, size_t size, uint32_t seed)
         left -= n;
     }
     return in.peek() == std::char_traits<char>::eof();
+}
+
+std::string FullDevice()
+{
+#ifdef _WIN32
+    const std::string name = "Z:\\dev\\full";
+#else
+    const std::string name = "/dev/full";
+#endif
+    std::FILE *f = std::fopen(name.c_str(), "r+b");
+    if (!f)
+        return std::string();
+    std::fclose(f);
+    return name;
 }
 
 }  // namespace testsupport

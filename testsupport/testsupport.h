@@ -47,6 +47,11 @@ private:
 // True when the file holds exactly Pattern(size, seed); reads in pieces.
 bool FileHoldsPattern(const fs::path &path, size_t size, uint32_t seed);
 
+// A device that fails every write as a full disk does, as a file name for
+// the program's own platform: /dev/full, or under Wine the same device
+// through drive Z:. Empty where there is none (Windows itself).
+std::string FullDevice();
+
 }  // namespace testsupport
 
 #endif

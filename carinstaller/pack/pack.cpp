@@ -157,6 +157,7 @@ void WriteFileAtomically(const std::string &path, const std::vector<uint8_t> &by
         std::ofstream out(temp, std::ios::binary | std::ios::trunc);
         if (out)
             out.write(reinterpret_cast<const char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        out.close();  // what the stream still holds is written, or fails, here
         if (!out) {
             std::error_code ignored;
             fs::remove(temp, ignored);

@@ -20,8 +20,10 @@ void TGIFItem::Warning(TGIFSeverity severity, const std::string& message) {
 }
 
 void TGIFItem::SaveToFile(const std::string& fileName) {
-  TFileStream s(fileName, fmCreate);
+  TFileStream file(fileName, fmCreate);
+  TBufferedWriteStream s(file);
   SaveToStream(s);
+  s.Flush();
 }
 
 void TGIFItem::LoadFromFile(const std::string& fileName) {

@@ -740,6 +740,23 @@ TEST(Saving, TargetWriteErrorsPropagate) {
   EXPECT_EQ(enough.Bytes(), whole.Bytes());
 }
 
+// Saving to a full disk fails, for an image whose bytes all wait for the
+// last flush and for one that fills the write buffer many times over.
+TEST(Saving, FullDiskFailsTheSave) {
+  const std::string device = testsupport::FullDevice();
+  if (device.empty()) GTEST_SKIP() << "no full device here";
+  struct Case {
+    const char* name;
+    int side;
+  };
+  for (const Case& c : {Case{"small", 16}, Case{"large", 512}}) {
+    SCOPED_TRACE(c.name);
+    auto image = MakeImage(c.side, c.side, 256, Pattern(static_cast<std::size_t>(c.side) * c.side, 256, 9));
+    EXPECT_EQ(ErrorOf([&] { image->SaveToFile(device); }), "Stream write error");
+    EXPECT_EQ(ErrorOf([&] { image->Images()->Item(0)->SaveToFile(device); }), "Stream write error");
+  }
+}
+
 // With GIFImageOptimizeOnStream (see the optimisation tests) it optimises
 // first.
 TEST(Saving, WriteDataIsTheStreamWithoutOptimizeOnStream) {

@@ -298,6 +298,60 @@ void TFileStream::SetSize(std::int64_t size) {
   SetPosition(std::min(pos, size));
 }
 
+// --- TBufferedWriteStream --------------------------------------------------
+
+TBufferedWriteStream::TBufferedWriteStream(TStream& target)
+    : FTarget(target), FBuffer(new std::uint8_t[kCapacity]) {}
+
+TBufferedWriteStream::~TBufferedWriteStream() {
+  try {
+    Flush();
+  } catch (...) {
+  }
+}
+
+// Forgets the pending bytes before writing them, so a failed write is
+// reported once and never repeated by a later call or the destructor.
+void TBufferedWriteStream::Flush() {
+  const std::size_t count = FPending;
+  FPending = 0;
+  FTarget.WriteBuffer(FBuffer.get(), count);
+}
+
+std::size_t TBufferedWriteStream::Write(const void* buffer, std::size_t count) {
+  if (count > kCapacity - FPending || count >= kCapacity) {
+    Flush();
+    if (count >= kCapacity) return FTarget.Write(buffer, count);
+  }
+  if (count > 0) std::memcpy(FBuffer.get() + FPending, buffer, count);
+  FPending += count;
+  return count;
+}
+
+std::size_t TBufferedWriteStream::Read(void* buffer, std::size_t count) {
+  Flush();
+  return FTarget.Read(buffer, count);
+}
+
+// The target has not moved since the first pending byte, so asking where the
+// stream is costs no write.
+std::int64_t TBufferedWriteStream::Seek(std::int64_t offset, TSeekOrigin origin) {
+  if (offset == 0 && origin == TSeekOrigin::soCurrent)
+    return FTarget.Seek(0, TSeekOrigin::soCurrent) + static_cast<std::int64_t>(FPending);
+  Flush();
+  return FTarget.Seek(offset, origin);
+}
+
+std::int64_t TBufferedWriteStream::Size() {
+  Flush();
+  return FTarget.Size();
+}
+
+void TBufferedWriteStream::SetSize(std::int64_t size) {
+  Flush();
+  FTarget.SetSize(size);
+}
+
 // --- TStrings --------------------------------------------------------------
 
 const std::string& TStrings::operator[](int i) const {

@@ -313,6 +313,47 @@ private:
   std::size_t FBufAt = 0;
 };
 
+// Gathers the small writes of a writer that emits a few bytes at a time (a
+// GIF's blocks, a bitmap's rows) into writes of up to kCapacity bytes to the
+// target; a write of kCapacity bytes or more goes straight through once the
+// pending bytes are out. Otherwise the stream means what the target means:
+// Position counts the pending bytes, and Read, Size, SetSize and any other
+// seek write them out first, then ask the target.
+//
+// The pending bytes are written with the target's WriteBuffer, so a failure
+// raises what an unbuffered write would have raised (EWriteError "Stream
+// write error" for a short write), from the call that sent them: Flush, or a
+// Write, Read, Seek, Size or SetSize. They are dropped then; the target keeps
+// what it took of them. The destructor writes what is still pending but
+// cannot report a failure: a writer calls Flush before it treats the output
+// as complete.
+//
+// File streams do not buffer their writes themselves, so a write error still
+// shows where it happens for every writer that does not ask for this.
+class TBufferedWriteStream : public TStream {
+public:
+  static constexpr std::size_t kCapacity = 65536;
+
+  explicit TBufferedWriteStream(TStream& target);
+  ~TBufferedWriteStream() override;
+  TBufferedWriteStream(const TBufferedWriteStream&) = delete;
+  TBufferedWriteStream& operator=(const TBufferedWriteStream&) = delete;
+  const char* ClassName() const override { return "TBufferedWriteStream"; }
+  std::size_t Read(void* buffer, std::size_t count) override;
+  std::size_t Write(const void* buffer, std::size_t count) override;
+  std::int64_t Seek(std::int64_t offset, TSeekOrigin origin) override;
+  std::int64_t Size() override;
+  void SetSize(std::int64_t size) override;
+  // Writes the pending bytes to the target.
+  void Flush();
+
+private:
+  TStream& FTarget;
+  std::unique_ptr<std::uint8_t[]> FBuffer;
+  // Bytes waiting in FBuffer; they belong at the target's position.
+  std::size_t FPending = 0;
+};
+
 // ---------------------------------------------------------------------------
 // String lists
 

@@ -12,9 +12,14 @@ void TGraphic::LoadFromFile(const std::string& fileName) {
   LoadFromStream(s);
 }
 
+// Writers emit headers, rows and blocks in small pieces; the file takes them
+// in large ones, and the last of them is written (or its failure raised)
+// before the save counts as done.
 void TGraphic::SaveToFile(const std::string& fileName) {
-  TFileStream s(fileName, fmCreate);
+  TFileStream file(fileName, fmCreate);
+  TBufferedWriteStream s(file);
   SaveToStream(s);
+  s.Flush();
 }
 
 bool TGraphic::Equals(const TGraphic* other) const { return other == this; }

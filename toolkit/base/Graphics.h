@@ -48,6 +48,10 @@ public:
   virtual void LoadFromStream(TStream& stream) = 0;
   virtual void SaveToStream(TStream& stream) = 0;
   virtual void LoadFromFile(const std::string& fileName);
+  // SaveToStream into the file, written in large pieces; returns once every
+  // byte is written. Raises EFCreateError "Cannot create file "<name>"" or
+  // EWriteError "Stream write error" (a full disk), besides the graphic's own
+  // errors; a failed save leaves what was written so far.
   virtual void SaveToFile(const std::string& fileName);
   // `data` 0 means "fetch the clipboard's data for `format`".
   virtual void LoadFromClipboardFormat(TClipboardFormat format, THandle data,

@@ -71,10 +71,27 @@ void Load(TLoaded& l, const std::string& file) {
   l.Image.LoadFromStream(stream);
 }
 
+// Checked after closing: what the stream still buffers is written (or
+// fails to be) only then.
 void WriteFile(const fs::path& p, const void* data, std::size_t size) {
   std::ofstream o(p, std::ios::binary);
   o.write(static_cast<const char*>(data), static_cast<std::streamsize>(size));
+  o.close();
   if (!o) throw Exception(FormatMessage1(SFCreateError, p.string()));
+}
+
+// An RGBA picture as a PNG file. The PNG is made in memory and written by
+// WriteFile, since stb's own file writer does not check its writes.
+void WritePng(const fs::path& p, int width, int height, const std::uint8_t* rgba) {
+  std::vector<std::uint8_t> png;
+  auto append = [](void* context, void* data, int size) {
+    auto& bytes = *static_cast<std::vector<std::uint8_t>*>(context);
+    const auto* from = static_cast<const std::uint8_t*>(data);
+    bytes.insert(bytes.end(), from, from + size);
+  };
+  if (!stbi_write_png_to_func(append, &png, width, height, 4, rgba, width * 4))
+    throw Exception(FormatMessage1(SFCreateError, p.string()));
+  WriteFile(p, png.data(), png.size());
 }
 
 int Info(const std::string& file, bool asJson) {
@@ -113,9 +130,7 @@ int Frames(const std::string& file, const std::string& dir, bool png) {
         rgba[p * 4 + 2] = c.Blue;
         rgba[p * 4 + 3] = idx == ti ? 0 : 255;
       }
-      std::string name = (out / (std::string(stem) + ".png")).string();
-      if (!stbi_write_png(name.c_str(), f->Width(), f->Height(), 4, rgba.data(), f->Width() * 4))
-        throw Exception(FormatMessage1(SFCreateError, name));
+      WritePng(out / (std::string(stem) + ".png"), f->Width(), f->Height(), rgba.data());
     }
   }
   return 0;
@@ -184,9 +199,7 @@ int Render(const std::string& file, const std::string& dir, int frames) {
   RenderAnimation(l.Image, frames, [&](const TRenderedFrame& f) {
     char stem[32];
     std::snprintf(stem, sizeof stem, "frame-%03d.png", n++);
-    std::string name = (out / stem).string();
-    if (!stbi_write_png(name.c_str(), f.Width, f.Height, 4, f.Rgba.data(), f.Width * 4))
-      throw Exception(FormatMessage1(SFCreateError, name));
+    WritePng(out / stem, f.Width, f.Height, f.Rgba.data());
     std::cout << stem << ": frame " << f.Index << "\n";
   });
   return 0;

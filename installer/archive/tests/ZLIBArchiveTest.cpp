@@ -484,6 +484,27 @@ TEST_F(ArchiveTest, ExtractFileJoinsDestinationAndNameAsGiven) {
   EXPECT_EQ(ReadFile(Dir / "d\\a.txt"), TextBytes(10));
 }
 
+#ifndef _WIN32
+// A member written onto a full disk (/dev/full behind its name) fails the
+// extraction, compressed or stored, and is never reported as extracted.
+TEST_F(ArchiveTest, FullDiskFailsTheExtraction) {
+  Make({{"packed.txt", TextBytes(100)}, {"stored.bin", RandomBytes(100000)}});
+  zlbhost::ForceDirectories(Dir / "out");
+  TZLBArchive A(nullptr);
+  A.OpenArchive(Arc);
+  int Extracted = 0;
+  A.OnFileExtracted = [&](const std::string&) { ++Extracted; };
+  for (int Index : {0, 1}) {
+    SCOPED_TRACE(Index);
+    TZLBEntry E;
+    A.GetEntry(Index, E);
+    std::filesystem::create_symlink("/dev/full", Dir.Host / "out" / E.NameText());
+    EXPECT_EQ(ErrorOf([&] { A.ExtractFile(Dir / "out", Index); }), "File (" + std::to_string(Index) + ") is corrupt");
+  }
+  EXPECT_EQ(Extracted, 0);
+}
+#endif
+
 TEST_F(ArchiveTest, ReplaceFileHandlerDecides) {
   Make({{"a.txt", TextBytes(50)}});
   zlbhost::ForceDirectories(Dir / "out");

@@ -42,6 +42,19 @@ for f in i["frames"]:
     assert open(stem + ".png", "rb").read(8) == b"\x89PNG\r\n\x1a\n", stem
 PY
 
+# A file written into the output folder on a full disk (/dev/full behind
+# its name) fails the command, naming the file.
+if [ -w /dev/full ]; then
+  for case in "frames:frame-000.idx" "frames --png:frame-000.png" "render:frame-000.png"; do
+    cmd="${case%%:*}"; file="${case#*:}"
+    rm -rf full; mkdir full; ln -s /dev/full "full/$file"
+    set +e
+    "$gifkit" $cmd anim.gif -o full > /dev/null 2> err.txt; rc=$?
+    set -e
+    [ "$rc" -eq 1 ] && grep -qF "full/$file" err.txt || fail "$cmd on a full disk: exit $rc, $(cat err.txt)"
+  done
+fi
+
 # A load failure: exit 1 and the exception's text.
 printf 'PNG-not-a-gif-file' > bad.gif
 set +e
