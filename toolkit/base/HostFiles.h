@@ -29,6 +29,11 @@ std::string SystemName(const std::string& HostName, bool* Ok = nullptr);
 
 bool FileExists(const std::string& SysName);       // an existing non-folder
 bool DirectoryExists(const std::string& SysName);
+// An existing name that is neither a folder nor a plain file: a device, a
+// pipe, a socket or (on POSIX hosts) a symbolic link, which renaming a new
+// file over would replace rather than write to. On Windows, a reparse point
+// or a name the system reserves for a device (NUL, CON, ...).
+bool IsSpecialFile(const std::string& SysName);
 // Creates the folder and every missing parent; true when it exists afterwards.
 bool ForceDirectories(const std::string& SysName);
 // Creates one folder (trailing backslashes allowed); false when it exists

@@ -54,6 +54,12 @@ bool DirectoryExists(const std::string& SysName) {
   return StatMode(SysName, M) && S_ISDIR(M);
 }
 
+bool IsSpecialFile(const std::string& SysName) {
+  struct stat St;
+  if (SysName.empty() || lstat(HostName(SysName).c_str(), &St) != 0) return false;
+  return !S_ISREG(St.st_mode) && !S_ISDIR(St.st_mode);
+}
+
 bool ForceDirectories(const std::string& SysName) {
   std::string Dir = SysName;
   while (Dir.size() > 1 && Dir.back() == '\\') Dir.pop_back();

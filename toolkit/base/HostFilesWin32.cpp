@@ -32,6 +32,18 @@ bool DirectoryExists(const std::string& SysName) {
   return A != INVALID_FILE_ATTRIBUTES && (A & FILE_ATTRIBUTE_DIRECTORY);
 }
 
+bool IsSpecialFile(const std::string& SysName) {
+  DWORD A = Attributes(SysName);
+  if (A != INVALID_FILE_ATTRIBUTES && (A & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE))) return true;
+  // A device name opens as something other than a disk file.
+  HANDLE H = CreateFileA(SysName.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (H == INVALID_HANDLE_VALUE) return false;
+  const DWORD Type = GetFileType(H);
+  CloseHandle(H);
+  return Type != FILE_TYPE_DISK;
+}
+
 bool ForceDirectories(const std::string& SysName) {
   std::string Dir = SysName;
   while (Dir.size() > 1 && (Dir.back() == '\\' || Dir.back() == '/')) Dir.pop_back();

@@ -143,12 +143,17 @@ std::string FolderOf(const std::string& sysName) {
 }
 
 // Written beside the target under a unique name and put in its place only
-// when whole: a failed save leaves an existing target as it was. Errors
-// name the output as the user gave it.
+// when whole: a failed save leaves an existing target as it was. A device,
+// pipe or link is written to as it is (renaming over it would replace it).
+// Errors name the output as the user gave it.
 void Save(TGIFImage& image, const std::string& file, bool rle) {
   if (image.Images()->Count() == 0) throw Exception("The GIF has no images to write");
   image.SetCompression(rle ? gcRLE : gcLZW);
   const std::string target = SysName(file);
+  if (hostfiles::IsSpecialFile(target)) {
+    image.SaveToFile(target);
+    return;
+  }
   const std::string temp = hostfiles::CreateUniqueFile(FolderOf(target), "gk~");
   if (temp.empty()) throw Exception(FormatMessage1(SFCreateError, file));
   try {

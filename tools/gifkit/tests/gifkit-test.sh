@@ -1,9 +1,12 @@
 #!/bin/sh
-# gifkit-test.sh GIFKIT WORKDIR: the command-line contract of gifkit on GIFs
-# made here with ImageMagick.
+# gifkit-test.sh GIFKIT PARENT: the command-line contract of gifkit on GIFs
+# made here with ImageMagick, in a folder of its own made in PARENT (so that
+# two runs never share one) and removed at the end.
 set -eu
-gifkit="$1"; work="$2"
-rm -rf "$work"; mkdir -p "$work"; cd "$work"
+gifkit="$1"; mkdir -p "$2"
+work="$(mktemp -d "$2/gifkit-cli.XXXXXX")"
+trap 'rm -rf "$work"' EXIT
+cd "$work"
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 # A 2-frame animation: 8x6 then a 4x3 frame at (2,1), transparent, disposal 2.
@@ -54,6 +57,22 @@ if [ -w /dev/full ]; then
     [ "$rc" -eq 1 ] && grep -qF "full/$file" err.txt || fail "$cmd on a full disk: exit $rc, $(cat err.txt)"
   done
 fi
+
+# An output that is a pipe or a link is written to, not replaced: the pipe's
+# reader gets the GIF, and the link still points at the file it names.
+"$gifkit" copy anim.gif -o plain.gif
+mkfifo pipe.gif
+exec 3<> pipe.gif  # held open, so what is written waits in the pipe (the GIF is far below its 64 KB)
+"$gifkit" copy anim.gif -o pipe.gif
+[ -p pipe.gif ] || fail "the pipe was replaced"
+head -c "$(wc -c < plain.gif)" <&3 > piped.gif
+exec 3<&-
+cmp -s piped.gif plain.gif || fail "the pipe's reader got other bytes"
+: > real.gif
+ln -s real.gif link.gif
+"$gifkit" copy anim.gif -o link.gif
+[ -L link.gif ] || fail "the link was replaced"
+cmp -s real.gif plain.gif || fail "the linked file got other bytes"
 
 # A load failure: exit 1 and the exception's text.
 printf 'PNG-not-a-gif-file' > bad.gif
