@@ -39,6 +39,7 @@ private:
   void CountFrame(THistogram& h, TGIFSubImage& frame);
   void BuildTable();
   void MapFrames();
+  void MapFramesWithoutPixels();
 
   TGIFImage& FImage;
   std::vector<std::unique_ptr<THistogram>> FHistograms;
@@ -175,6 +176,25 @@ void TColorMapOptimizer::MapFrames() {
       if (transparent >= 0) gce->SetTransparentColorIndex(FNewTransparentIndex);
       f->FreeBitmap();
       f->FreeMask();
+    }
+  }
+  MapFramesWithoutPixels();
+}
+
+// A frame without pixels has no histogram, but its extensions join the next
+// frame when the image is read again: its transparent index follows the
+// others' to the new one (or goes when no frame uses transparency).
+void TColorMapOptimizer::MapFramesWithoutPixels() {
+  TGIFImageList& frames = *FImage.Images();
+  for (int i = 0; i < frames.Count(); ++i) {
+    TGIFSubImage* f = frames[i];
+    TGIFGraphicControlExtension* gce = f->GraphicControlExtension();
+    if (!f->GetEmpty() || !gce || !gce->GetTransparent()) continue;
+    if (FNewTransparentIndex >= 0) {
+      gce->SetTransparentColorIndex(FNewTransparentIndex);
+    } else {
+      gce->SetTransparent(false);
+      gce->SetTransparentColorIndex(0);
     }
   }
 }

@@ -52,16 +52,18 @@ void SortTables(TGIFImage& image, TOptimizeProgress& progress) {
   }
 }
 
-// Transparency that no pixel uses is dropped; a disposal is reset when the
-// next frame paints over all of this frame's rectangle with opaque pixels
-// and does not itself restore what was under it.
+// Transparency that no pixel uses is dropped (a frame without pixels keeps
+// it: such a frame's extensions join the next frame when the image is read
+// again); a disposal is reset when the next frame paints over all of this
+// frame's rectangle with opaque pixels and does not itself restore what was
+// under it.
 void CleanupDisposals(TGIFImage& image, TOptimizeProgress& progress) {
   TGIFImageList& frames = *image.Images();
   for (int i = 0; i < frames.Count(); ++i) {
     TGIFSubImage& f = *frames[i];
     TGIFGraphicControlExtension* gce = f.GraphicControlExtension();
-    if (f.Transparent() && gce &&
-        (f.GetEmpty() || !std::memchr(f.Data(), gce->GetTransparentColorIndex(), f.DataSize())))
+    if (f.Transparent() && gce && !f.GetEmpty() &&
+        !std::memchr(f.Data(), gce->GetTransparentColorIndex(), f.DataSize()))
       gce->SetTransparent(false);
   }
   for (int i = 0; i + 1 < frames.Count(); ++i) {
