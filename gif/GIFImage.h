@@ -1018,7 +1018,10 @@ public:
   void PaintResume() { PaintStart(); }
   void PaintRestart();
   // Stops every painter and waits until the threaded ones have ended,
-  // running synchronised calls meanwhile; frees the composed bitmap.
+  // running synchronised calls meanwhile; frees the composed bitmap. A
+  // painter it cannot wait for (an unthreaded one, or one whose event
+  // handler calls this, as does freeing the image there) leaves the
+  // image's list at once and ends by itself when control gets back to it.
   void PaintStop();
   // The same for the painter Draw started.
   void StopDraw();
@@ -1034,6 +1037,8 @@ private:
   // A painter's end, on the main thread: out of the list, its reference
   // cleared if it still names it.
   void PainterEnded(TGIFPainter* painter, TGIFPainter** reference);
+  // Hands a painter that cannot be waited for out of the list.
+  void LetGo(TGIFPainter* painter);
   friend class TGIFPixels;
   void StopPainters();
   bool ReservePixels(std::size_t n);

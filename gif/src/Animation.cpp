@@ -4,7 +4,8 @@
 // Threaded painters end on the main thread (their end notice runs there
 // through Synchronize), so waiting for them from the main thread keeps
 // running synchronised calls; the lock is recursive so that the end notice
-// can take it while the waiting code still holds it.
+// can take it while the waiting code still holds it. A painter that cannot
+// be waited for (see TGIFPainter::Awaitable) is stopped and let go of.
 #include "gif/GIFImage.h"
 #include "Painter.h"
 
@@ -51,11 +52,19 @@ TGIFPainter* TGIFImage::InternalPaint(TGIFPainter** reference, TCanvas& canvas, 
       return painter;
     }
   }
+  // The painter's end clears the reference; the image itself may be gone
+  // by then, freed by one of the painter's event handlers.
   std::exception_ptr error = painter->RunHere();
   delete painter;
-  if (reference) *reference = nullptr;
   if (error) std::rethrow_exception(error);
   return nullptr;
+}
+
+// The composed bitmap goes with a painter that may still be drawing into it.
+void TGIFImage::LetGo(TGIFPainter* painter) {
+  std::unique_ptr<TBitmap> target;
+  if (FBitmap && painter->Canvas() == &FBitmap->Canvas()) target = std::move(FBitmap);
+  painter->LeaveImage(std::move(target));
 }
 
 void TGIFImage::PainterEnded(TGIFPainter* painter, TGIFPainter** reference) {
@@ -91,20 +100,24 @@ void TGIFImage::PaintRestart() {
   for (TGIFPainter* painter : FPainters) painter->Restart();
 }
 
-// An unthreaded painter is somewhere up the caller's stack: told to stop,
-// it ends when control gets back to it, so only threaded ones are waited
-// for.
+// An unthreaded painter is somewhere up the caller's stack, and a threaded
+// one whose event handler called this waits for it to return: told to
+// stop, they end when control gets back to them, so only the others are
+// waited for.
 void TGIFImage::PaintStop() {
   for (;;) {
-    int threaded = 0;
     {
       TLock lock(FPainterLock);
+      int awaited = 0;
       for (auto i = FPainters.rbegin(); i != FPainters.rend(); ++i) {
         (*i)->Stop();
-        if ((*i)->Async()) ++threaded;
+        if ((*i)->Awaitable()) ++awaited;
+      }
+      if (awaited == 0) {
+        while (!FPainters.empty()) LetGo(FPainters.back());
+        break;
       }
     }
-    if (threaded == 0) break;
     LetPaintersRun();
   }
   FBitmap.reset();
@@ -117,7 +130,10 @@ void TGIFImage::StopDraw() {
       TGIFPainter* painter = FPainter;
       if (!painter) break;
       painter->Stop();
-      if (!painter->Async()) break;
+      if (!painter->Awaitable()) {
+        LetGo(painter);
+        break;
+      }
     }
     LetPaintersRun();
   }

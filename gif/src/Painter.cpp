@@ -8,6 +8,8 @@
 
 TGIFCanvasCheck GIFCanvasCheck = nullptr;
 
+std::atomic<int> TGIFPainter::FInstances{0};
+
 int GIFFrameDelay(const TGIFSubImage& frame, bool async) {
   const TGIFGraphicControlExtension* gce = frame.GraphicControlExtension();
   if (!gce || gce->GetDelay() == 0) return GIFDefaultDelay;
@@ -38,11 +40,13 @@ TGIFPainter::TGIFPainter(TGIFImage& image, TCanvas& canvas, const TRect& rect, T
   OnTerminate = [this](TObject*) { DoOnTerminate(); };
   SetFreeOnTerminate(Async());
   if (reference) *reference = this;
+  ++FInstances;
 }
 
 TGIFPainter::~TGIFPainter() {
   if (!Async()) DoOnTerminate();
   EndThread();
+  --FInstances;
 }
 
 void TGIFPainter::Start() {
@@ -73,6 +77,15 @@ void TGIFPainter::SetAnimationSpeed(int speed) {
     FEvent->SetEvent();
   else
     FRestart = true;
+}
+
+bool TGIFPainter::Awaitable() const { return Async() && !(FInCall && InMainThread()); }
+
+void TGIFPainter::LeaveImage(std::unique_ptr<TBitmap> target) {
+  if (!FImage) return;
+  FImage->PainterEnded(this, FReference);
+  FImage = nullptr;
+  FTarget = std::move(target);
 }
 
 void TGIFPainter::SetActiveImage(int index) {
@@ -119,7 +132,7 @@ void TGIFPainter::PaintLoop() {
 void TGIFPainter::PlayPass(TPass& pass) {
   FActiveImage = pass.LoopStart;
   if (FStarted) DoEvent(OnLoopRestart);
-  while (FActiveImage < FImage->Images()->Count() && Playing()) {
+  while (Playing() && FActiveImage < FImage->Images()->Count()) {
     if (!ShowFrame(pass) || !FOptions.Contains(goAnimate)) return;
   }
 }
@@ -224,12 +237,25 @@ void TGIFPainter::DoPaint() {
   FStarted = true;
 }
 
+// After a synchronised call the painter may have been let go of by its
+// image (see LeaveImage): it is stopped then, and the loop looks at
+// Terminated before it touches the image again.
 void TGIFPainter::DoSynchronize(const TThreadMethod& method) {
   if (Terminated()) return;
-  if (Async())
-    Synchronize(method);
-  else
+  if (!Async()) {
     method();
+    return;
+  }
+  Synchronize([this, &method] {
+    FInCall = true;
+    try {
+      method();
+    } catch (...) {
+      FInCall = false;
+      throw;
+    }
+    FInCall = false;
+  });
 }
 
 void TGIFPainter::DoEvent(TNotifyEvent& event) {
@@ -240,23 +266,21 @@ void TGIFPainter::DoEvent(TNotifyEvent& event) {
 
 // Runs on the main thread (asynchronous painters) or from the destructor.
 // A threaded painter's error has nobody to catch it where the painter is
-// destroyed (its own thread), so the image reports it as an error instead.
+// destroyed (its own thread), so the image reports it as an error instead;
+// an image that let go of the painter hears nothing more of it.
 void TGIFPainter::DoOnTerminate() {
-  if (FEnded) return;
-  FEnded = true;
-  if (FImage) {
-    FImage->PainterEnded(this, FReference);
-    if (FException && Async()) {
-      std::string message = "Animation failed";
-      try {
-        std::rethrow_exception(FException);
-      } catch (const std::exception& e) {
-        message = e.what();
-      } catch (...) {
-      }
-      FImage->Warning(this, gsError, message);
+  TGIFImage* image = FImage;
+  LeaveImage(nullptr);
+  if (image && FException && Async()) {
+    std::string message = "Animation failed";
+    try {
+      std::rethrow_exception(FException);
+    } catch (const std::exception& e) {
+      message = e.what();
+    } catch (...) {
     }
+    image->Warning(this, gsError, message);
   }
-  FImage = nullptr;
   FComposer.reset();
+  FTarget.reset();
 }

@@ -6,9 +6,16 @@
 // thread through Synchronize; without it the image runs the painter to its
 // end inside the drawing call. Time comes from the toolkit's Clock(), so
 // tests can play animations on a fake clock.
+//
+// While a threaded painter's synchronised call runs, the painter thread
+// waits for it; so a caller inside that call (an event handler that stops
+// the animation or frees the image) must not wait for the painter. The
+// image then lets go of the painter at once (LeaveImage), and the painter,
+// stopped, ends and frees itself once the call returns.
 #pragma once
 
 #include "gif/GIFImage.h"
+#include "toolkit/base/Bitmap.h"
 #include "toolkit/base/Canvas.h"
 #include "toolkit/base/Clock.h"
 #include "toolkit/base/Thread.h"
@@ -58,6 +65,19 @@ public:
   // Set once a frame has been painted since the last (re)start.
   bool Started() const { return FStarted; }
 
+  // Whether the calling thread may wait for the painter to end: not for an
+  // unthreaded painter (it runs up the caller's stack), nor from inside a
+  // threaded painter's own synchronised call (it waits for that call).
+  bool Awaitable() const;
+  // The image lets go of a painter it cannot wait for: out of the image's
+  // list now, its reference cleared, the image forgotten. The painter keeps
+  // `target` (the bitmap it may still be drawing into) until it ends. Does
+  // nothing once the painter has left.
+  void LeaveImage(std::unique_ptr<TBitmap> target);
+  // Painters not yet destroyed, of all images: one let go of lives on until
+  // its thread ends.
+  static int InstanceCount() { return FInstances; }
+
   // Runs the painting loop in the calling thread (painters without goAsync)
   // and hands back what ended it with an error, if anything; the caller
   // deletes the painter and raises that error again.
@@ -100,5 +120,8 @@ private:
   TGIFPainter** FReference;
   std::unique_ptr<TClockEvent> FEvent;
   std::exception_ptr FException;
-  bool FEnded = false;
+  std::unique_ptr<TBitmap> FTarget;
+  // Set on the main thread while the painter's synchronised call runs there.
+  std::atomic<bool> FInCall{false};
+  static std::atomic<int> FInstances;
 };

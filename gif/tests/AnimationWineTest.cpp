@@ -1,8 +1,10 @@
 // An animated picture on a form under the window system: a threaded
 // painter's frames reach the screen through the picture's change notices,
-// and closing and freeing the form ends the painter cleanly.
+// and closing and freeing the form ends the painter cleanly, as does an
+// event handler of the animation that stops it.
 #include "gif/GIFImage.h"
 #include "gif/src/Painter.h"
+#include "Watchdog.h"
 
 #include "toolkit/forms/Controls.h"
 #include "toolkit/win32/Forms.h"
@@ -11,7 +13,9 @@
 #include <windows.h>
 
 #include <chrono>
+#include <functional>
 #include <set>
+#include <string>
 #include <thread>
 
 namespace {
@@ -62,11 +66,14 @@ COLORREF ScreenPixel(HWND window, int x, int y) {
   return c;
 }
 
-TEST(AnimationOnScreen, FramesAdvanceOnTheFormAndStopWithIt) {
-  TApplication app;
-  app.Initialize();
-  GIFImageInitialize();
-  auto* form = new TAnimationForm(&app);
+// A picture control on `form` at (20, 10) showing its own copy of the red
+// and blue animation, played by a thread of its own once shown.
+struct TAnimatedPicture {
+  TImage* Control;
+  TGIFImage* Gif;
+};
+
+TAnimatedPicture NewAnimatedPicture(TForm* form) {
   auto* image = new TImage(form);
   image->SetParent(form);
   image->SetBounds(20, 10, 40, 20);
@@ -74,6 +81,15 @@ TEST(AnimationOnScreen, FramesAdvanceOnTheFormAndStopWithIt) {
   image->Picture().SetGraphic(source.get());
   auto* gif = static_cast<TGIFImage*>(image->Picture().Graphic());
   gif->SetDrawOptions(TGIFDrawOptions{goAsync, goAnimate, goLoop});
+  return {image, gif};
+}
+
+TEST(AnimationOnScreen, FramesAdvanceOnTheFormAndStopWithIt) {
+  TApplication app;
+  app.Initialize();
+  GIFImageInitialize();
+  auto* form = new TAnimationForm(&app);
+  TGIFImage* gif = NewAnimatedPicture(form).Gif;
   form->Show();
 
   std::set<COLORREF> seen;
@@ -95,6 +111,58 @@ TEST(AnimationOnScreen, FramesAdvanceOnTheFormAndStopWithIt) {
     std::this_thread::sleep_for(5ms);
   }
   GIFImageFinalize();
+}
+
+// Runs the application's messages until done() (false after 10 s).
+bool PumpUntil(TApplication& app, const std::function<bool()>& done) {
+  const auto deadline = std::chrono::steady_clock::now() + 10s;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    app.ProcessMessages();
+    std::this_thread::sleep_for(5ms);
+  }
+  return true;
+}
+
+// The handler runs on the main thread while the painter thread waits for
+// it, so stopping there must not wait for the painter: the program goes on,
+// and the painter ends and frees itself once the handler has returned.
+// Stopping: the animation turned off (the picture settles on its first
+// frame), or the picture's control freed.
+TEST(AnimationOnScreen, ALoopHandlerThatStopsTheAnimationDoesNotHang) {
+  for (bool freeControl : {false, true}) {
+    const char* name = freeControl ? "the control freed" : "the animation turned off";
+    SCOPED_TRACE(name);
+    TWatchdog watchdog(name, 60s);
+    TApplication app;
+    app.Initialize();
+    GIFImageInitialize();
+    auto* form = new TAnimationForm(&app);
+    const TAnimatedPicture picture = NewAnimatedPicture(form);
+    TGIFImage* gif = picture.Gif;
+    int loops = 0;
+    bool returned = false;
+    gif->OnLoopRestart = [&](TObject*) {
+      if (++loops < 3) return;
+      if (freeControl)
+        delete picture.Control;
+      else
+        gif->SetDrawOptions(TGIFDrawOptions{goAsync, goLoop});
+      returned = true;
+    };
+    form->Show();
+
+    EXPECT_TRUE(PumpUntil(app, [&] { return returned; })) << "the handler returned";
+    EXPECT_TRUE(PumpUntil(app, [] { return TGIFPainter::InstanceCount() == 0; })) << "the painter ended";
+    if (!freeControl) {
+      EXPECT_EQ(gif->PainterCount(), 0);
+      EXPECT_TRUE(PumpUntil(app, [&] { return ScreenPixel(form->Handle(), 40, 20) == 0x0000FF; }))
+          << "the first frame (red) shows";
+    }
+    form->Close();
+    delete form;
+    GIFImageFinalize();
+  }
 }
 
 // A painter drawing straight onto a control's lasting canvas ends, without

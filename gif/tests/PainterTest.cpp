@@ -1,8 +1,10 @@
 // Animations played by painters on the fake clock: waits per delay and
-// speed, the overrun rule, loop passes, pausing, stopping, drawing through
-// a painter and errors carried out of it.
+// speed, the overrun rule, loop passes, pausing, stopping (also from the
+// painter's own event handlers), drawing through a painter and errors
+// carried out of it.
 #include "gif/GIFImage.h"
 #include "gif/src/Painter.h"
+#include "Watchdog.h"
 
 #include "toolkit/base/Bitmap.h"
 #include "toolkit/base/SoftCanvas.h"
@@ -12,6 +14,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <string>
 #include <thread>
 
 namespace {
@@ -357,6 +360,152 @@ TEST_F(PainterTime, AValidatedCanvasThatGoesAwayEndsThePainter) {
   EXPECT_EQ(rec.Ends, 0);
   EXPECT_EQ(warning, "");
   GIFCanvasCheck = nullptr;
+}
+
+// What an event handler does to the animation it is called from.
+enum TStopAction { saPaintStop, saStopDraw, saFreeImage };
+
+// A painter waits for its synchronised event handler to return, so a
+// handler that stops the animation, or frees the image, must not wait for
+// that painter: it is let go of, ends once the handler returns, and frees
+// itself. Every event, threaded and not, with each way of stopping.
+TEST_F(PainterTime, AHandlerStopsItsOwnAnimation) {
+  struct TEvent {
+    const char* Name;
+    TNotifyEvent TGIFImage::*Event;
+    int Loops;  // the loop extension's count; -1: none (plays once)
+    bool Later;  // wait for frame 1 (the events before and after each frame)
+  };
+  const TEvent events[] = {
+      {"OnPaintStart", &TGIFImage::OnPaintStart, 0, false},
+      {"OnBeforeFrame", &TGIFImage::OnBeforeFrame, 0, true},
+      {"OnAfterFrame", &TGIFImage::OnAfterFrame, 0, true},
+      {"OnLoopRestart", &TGIFImage::OnLoopRestart, 2, false},
+      {"OnPaintEnd", &TGIFImage::OnPaintEnd, -1, false},
+  };
+  const char* const actions[] = {"PaintStop", "StopDraw", "free the image"};
+  // Painters of earlier tests free themselves just after they leave their image.
+  ASSERT_TRUE(PumpUntil([] { return TGIFPainter::InstanceCount() == 0; }));
+  for (bool threaded : {true, false}) {
+    for (const TEvent& e : events) {
+      for (TStopAction action : {saPaintStop, saStopDraw, saFreeImage}) {
+        const std::string name = std::string(threaded ? "threaded " : "unthreaded ") + e.Name + ", " +
+                                 actions[action];
+        SCOPED_TRACE(name);
+        TWatchdog watchdog(name);
+        TGIFDrawOptions options{goAnimate, goLoop};
+        if (threaded) options.Include(goAsync);
+        auto image = NewAnimation(3, 10, options, e.Loops);
+        TGIFImage* seen = image.get();
+        std::atomic<int> afterStop{0};
+        bool stopped = false, returned = false;
+        int listed = -1;
+        auto count = [&](TObject*) {
+          if (stopped) ++afterStop;
+        };
+        seen->OnPaintStart = seen->OnBeforeFrame = seen->OnAfterFrame = seen->OnLoopRestart = seen->OnPaintEnd =
+            count;
+        seen->*e.Event = [&](TObject* sender) {
+          if (stopped) {
+            ++afterStop;
+            return;
+          }
+          if (e.Later && static_cast<TGIFPainter*>(sender)->ActiveImage() != 1) return;
+          stopped = true;
+          if (action == saPaintStop) {
+            seen->PaintStop();
+            listed = seen->PainterCount();
+          } else if (action == saStopDraw) {
+            seen->StopDraw();
+            listed = seen->PainterCount();
+            EXPECT_EQ(seen->Painter(), nullptr);
+          } else {
+            image.reset();
+          }
+          returned = true;
+        };
+        TSurface surface;
+        auto play = [&] {
+          if (action == saStopDraw)
+            seen->Draw(surface.Canvas, Rect(0, 0, 2, 1));
+          else
+            seen->Paint(surface.Canvas, Rect(0, 0, 2, 1), options);
+        };
+        if (threaded) {
+          play();
+          ASSERT_TRUE(PlayUntil([&] { return returned; }));
+        } else {
+          WithTimeKeeper(play);
+          ASSERT_TRUE(returned);
+        }
+        if (action != saFreeImage) {
+          EXPECT_EQ(listed, 0) << "the stopped painter left the image's list";
+        }
+        EXPECT_TRUE(PlayUntil([] { return TGIFPainter::InstanceCount() == 0; })) << "the painter freed itself";
+        PumpAWhile();
+        EXPECT_EQ(afterStop, 0) << "no event after the stop";
+        if (image) {
+          EXPECT_EQ(image->PainterCount(), 0);
+        }
+      }
+    }
+  }
+}
+
+// A frame painted into the composed bitmap is a change of the image: a
+// change handler that stops the drawing runs inside the painter's paint,
+// which goes on using that bitmap until it returns (frames that restore
+// the background are composed aside and copied onto it).
+TEST_F(PainterTime, AChangeHandlerStopsTheDrawingItIsCalledFrom) {
+  for (bool threaded : {true, false}) {
+    SCOPED_TRACE(threaded ? "threaded" : "unthreaded");
+    TWatchdog watchdog(threaded ? "change handler, threaded" : "change handler, unthreaded");
+    TGIFDrawOptions options{goAnimate, goLoop};
+    if (threaded) options.Include(goAsync);
+    auto image = NewAnimation(3, 10, options, 0);
+    for (int i = 0; i < image->Images()->Count(); ++i)
+      (*image->Images())[i]->GraphicControlExtension()->SetDisposal(dmBackground);
+    bool returned = false;
+    image->OnChange = [&](TObject*) {
+      TGIFPainter* painter = image->Painter();
+      if (returned || !painter || painter->ActiveImage() != 1) return;
+      image->StopDraw();
+      EXPECT_EQ(image->Painter(), nullptr);
+      returned = true;
+    };
+    TSurface surface;
+    if (threaded) {
+      image->Draw(surface.Canvas, Rect(0, 0, 2, 1));
+      ASSERT_TRUE(PlayUntil([&] { return returned; }));
+    } else {
+      WithTimeKeeper([&] { image->Draw(surface.Canvas, Rect(0, 0, 2, 1)); });
+      ASSERT_TRUE(returned);
+    }
+    EXPECT_TRUE(PlayUntil([] { return TGIFPainter::InstanceCount() == 0; }));
+    EXPECT_EQ(image->PainterCount(), 0);
+  }
+}
+
+// Stopping from one painter's handler still waits for the image's other
+// painters.
+TEST_F(PainterTime, AHandlerStopStillWaitsForTheOtherPainters) {
+  TWatchdog watchdog("other painters");
+  auto image = NewAnimation(3, 10, kThreaded, 0);
+  TGIFPainter* first = nullptr;
+  bool returned = false;
+  std::atomic<int> shown{0};
+  image->OnAfterFrame = [&](TObject* sender) {
+    ++shown;
+    if (sender != first || returned) return;
+    image->PaintStop();
+    EXPECT_EQ(image->PainterCount(), 0) << "the other painter ended meanwhile";
+    returned = true;
+  };
+  TSurface surface, other;
+  first = image->Paint(surface.Canvas, Rect(0, 0, 2, 1), kThreaded);
+  image->Paint(other.Canvas, Rect(0, 0, 2, 1), kThreaded);
+  ASSERT_TRUE(PlayUntil([&] { return returned; }));
+  EXPECT_TRUE(PlayUntil([] { return TGIFPainter::InstanceCount() == 0; }));
 }
 
 TEST(Painter, NothingToPaintGivesNoPainter) {
