@@ -114,7 +114,9 @@ static void RegisterWindowClass(void)
     wc.lpfnWndProc = WindowProc;
     wc.cbWndExtra = DLGWINDOWEXTRA;
     wc.hInstance = g_instance;
-    wc.hIcon = LoadIconA(g_instance, "APP_ICON");
+    /* Only the large icon is named: the system takes the small one for the
+     * title bar and task bar from the same icon resource. */
+    wc.hIcon = LoadIconA(g_instance, MAKEINTRESOURCEA(IDI_PROGRAM));
     wc.hCursor = LoadCursorA(NULL, IDC_ARROW);
     wc.hbrBackground = (HBRUSH)(COLOR_WINDOW + 1);
     wc.lpszClassName = CLASS_NAME;

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "fixtures.h"
+#include "resource.h"
 #include "scenario.h"
 
 namespace {
@@ -111,12 +112,18 @@ TEST(CoreEndToEnd, ShowcaseGoesOverTheInstalledCar)
     EXPECT_FALSE(fs::exists(s.Car("Data", "Mine") / "showcase.qfs"));
 }
 
-TEST(CoreEndToEnd, EmptyPayloadIsDoneAtOnceAndOnlyOkCloses)
+// A registered game and an installer with nothing to copy.
+void MakeEmptyInstall(Scenario &s)
 {
-    Scenario s;
     s.MakeGame();
     s.Register(s.game.string());
     s.MakeInstaller(1, kSerial, {});
+}
+
+TEST(CoreEndToEnd, EmptyPayloadIsDoneAtOnceAndOnlyOkCloses)
+{
+    Scenario s;
+    MakeEmptyInstall(s);
 
     e2e::Process p(s.installer, s.folder.path());
     Observation seen = Watch(p, kTimeoutMs);
@@ -129,6 +136,20 @@ TEST(CoreEndToEnd, EmptyPayloadIsDoneAtOnceAndOnlyOkCloses)
     EXPECT_FALSE(p.Wait(500).has_value()) << "closed by a command that is not Ok";
     FinishWithOk(p, seen.dialog);
     EXPECT_TRUE(fs::is_directory(s.Car("SaveData", "0000")));
+}
+
+// The dialog's class carries the installer's own icon, large and small,
+// not the system's default.
+TEST(CoreEndToEnd, DialogCarriesTheProgramsIcon)
+{
+    Scenario s;
+    MakeEmptyInstall(s);
+
+    e2e::Process p(s.installer, s.folder.path());
+    Observation seen = Watch(p, kTimeoutMs);
+    ASSERT_TRUE(seen.done);
+    EXPECT_EQ(e2e::ClassIconFaults(p.id(), seen.dialog, s.installer, MAKEINTRESOURCEA(IDI_PROGRAM), kTimeoutMs), "");
+    FinishWithOk(p, seen.dialog);
 }
 
 struct FatalCase {

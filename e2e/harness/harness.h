@@ -134,6 +134,16 @@ using testsupport::WriteFile;
 // The folder of the running test program (helpers are copied beside it).
 fs::path ProgramFolder();
 
+// --- icons -----------------------------------------------------------------
+
+// Waits until the class icons of a window of process are both the icon
+// resource `icon` of the program file exe, the large one at the system's
+// large icon size and the small one at its small size, and neither is the
+// system's default application icon; returns "" then, or what is still
+// wrong at the time-out. Reads them inside the process through the icon
+// probe (icon_probe.h), which must lie beside the test program.
+std::string ClassIconFaults(DWORD process, HWND window, const fs::path &exe, const char *icon, int timeout_ms);
+
 // --- screenshots -----------------------------------------------------------
 
 // The screen's pixels in area (screen coordinates), rows top first, each

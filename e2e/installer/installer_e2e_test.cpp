@@ -57,6 +57,23 @@ TEST(InstallerEndToEnd, NoGameFoundShowsTheHintAndOnlyBrowsingGoesOn)
     EXPECT_TRUE(Ended(in));
 }
 
+// The main window and the task bar's window show the installer's own
+// icon, large and small, not the system's default.
+TEST(InstallerEndToEnd, WindowsCarryTheProgramsIcon)
+{
+    Installer in;
+    ASSERT_TRUE(in.Start());
+    HWND app = in.WaitForForm("TApplication");
+    ASSERT_NE(app, nullptr);
+    for (HWND window : {in.main(), app})
+        EXPECT_EQ(e2e::ClassIconFaults(in.process().id(), window, e2e::ProgramFolder() / "InstallMaven.exe",
+                                       "MAINICON", kTimeoutMs),
+                  "")
+            << e2e::ClassOf(window);
+    e2e::Click(in.Control(in.main(), kAbort));
+    EXPECT_TRUE(Ended(in));
+}
+
 TEST(InstallerEndToEnd, TheLastGameFolderFoundWins)
 {
     GameFolders games;

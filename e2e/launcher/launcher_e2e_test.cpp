@@ -193,6 +193,22 @@ TEST(LauncherEndToEnd, FirstStartCreatesTheStateAndShowsOff)
     EXPECT_EQ(*code, 0u);
 }
 
+// The main window and the task bar's window show the launcher's own icon,
+// large and small, not the system's default.
+TEST(LauncherEndToEnd, WindowsCarryTheProgramsIcon)
+{
+    RegistryGuard guard;
+    Launcher l;
+    ASSERT_TRUE(l.Start());
+    HWND app = l.WaitForForm("TApplication");
+    ASSERT_NE(app, nullptr);
+    for (HWND window : {l.main(), app})
+        EXPECT_EQ(e2e::ClassIconFaults(l.process().id(), window, e2e::ProgramFolder() / "AFGold.exe", "MAINICON",
+                                       kTimeoutMs),
+                  "")
+            << e2e::ClassOf(window);
+}
+
 TEST(LauncherEndToEnd, EnableAndDisableMoveTheFiles)
 {
     RegistryGuard guard;

@@ -25,6 +25,21 @@ std::string ResourceText(const std::string& name, bool& found) {
   return bytes ? std::string(bytes, SizeofResource(nullptr, res)) : std::string();
 }
 
+// The program's main icon at one size (a side in pixels), loaded once for
+// every window class: the executable's "MAINICON", or null without one.
+// Not shared: a shared load would hand back whichever size came first.
+HICON MainIcon(int side) {
+  return static_cast<HICON>(LoadImageA(GetModuleHandleA(nullptr), "MAINICON", IMAGE_ICON, side, side, 0));
+}
+
+// Without a small icon the system makes one from the large.
+void SetProgramIcons(WNDCLASSEXA& wc) {
+  static const HICON largeIcon = MainIcon(GetSystemMetrics(SM_CXICON));
+  static const HICON smallIcon = MainIcon(GetSystemMetrics(SM_CXSMICON));
+  wc.hIcon = largeIcon ? largeIcon : LoadIcon(nullptr, IDI_APPLICATION);
+  wc.hIconSm = smallIcon;
+}
+
 bool RegisterWindowClass(const char* name, WNDPROC proc, UINT style) {
   WNDCLASSEXA wc{};
   if (GetClassInfoExA(GetModuleHandleA(nullptr), name, &wc)) return true;
@@ -33,6 +48,7 @@ bool RegisterWindowClass(const char* name, WNDPROC proc, UINT style) {
   wc.lpfnWndProc = proc;
   wc.hInstance = GetModuleHandleA(nullptr);
   wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
+  SetProgramIcons(wc);
   wc.lpszClassName = name;
   return RegisterClassExA(&wc) != 0;
 }

@@ -21,6 +21,11 @@ extern TApplication* Application;
 // and then call InitializeForm, which reads the description stored in the
 // program's RCDATA resource named after the class ("TMAIN"); "@NAME"
 // binary values come from RCDATA resources of that name.
+// Icons: by convention a program keeps its main icon as the ICON resource
+// named "MAINICON". The window classes of forms, of the application window
+// (the task bar button) and of hint windows carry it, in the system's large
+// and small icon sizes; a program without one gets the system's default
+// application icon.
 class TForm : public TCustomForm {
 public:
   explicit TForm(TComponent* owner) : TCustomForm(owner) {}

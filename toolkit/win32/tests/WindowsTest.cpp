@@ -244,6 +244,19 @@ TEST(Forms, FreedMainFormIsForgotten) {
   EXPECT_EQ(app.MainForm(), nullptr);
 }
 
+// This test program has no "MAINICON": its windows, the task bar's among
+// them, fall back to the system's default icon rather than to none.
+TEST(Forms, WithoutAMainIconWindowsGetTheDefaultIcon) {
+  TApplication app;
+  app.Initialize();
+  TPlainForm form(&app);
+  for (HWND h : {app.Handle(), form.Handle()}) {
+    SCOPED_TRACE(h == app.Handle() ? "application" : "form");
+    EXPECT_EQ(reinterpret_cast<HICON>(GetClassLongPtrA(h, GCLP_HICON)), LoadIcon(nullptr, IDI_APPLICATION));
+    EXPECT_NE(GetClassLongPtrA(h, GCLP_HICONSM), 0);
+  }
+}
+
 TEST(Forms, BorderStylesAndSetters) {
   struct Case {
     TBorderStyle border;
