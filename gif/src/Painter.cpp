@@ -34,7 +34,10 @@ TGIFPainter::TGIFPainter(TGIFImage& image, TCanvas& canvas, const TRect& rect, T
     : FImage(&image), FCanvas(&canvas), FRect(rect), FOptions(options), FAnimationSpeed(image.AnimationSpeed()),
       FReference(reference) {
   FComposer = std::make_unique<TGIFFrameComposer>(image, canvas, rect, options);
-  if (options.Contains(goValidateCanvas)) FDeviceContext = canvas.Handle();
+  if (options.Contains(goValidateCanvas)) {
+    FDeviceContext = canvas.Handle();
+    FCanvasId = canvas.Id();
+  }
   if (Async() && options.Contains(goAnimate) && image.Images()->Count() > 1 && FAnimationSpeed >= 0)
     FEvent = Clock().NewEvent(false, false);
   OnTerminate = [this](TObject*) { DoOnTerminate(); };
@@ -226,10 +229,12 @@ void TGIFPainter::WaitUnthreaded(std::uint32_t wait) {
 }
 
 // A canvas that went away, or whose device context was exchanged, ends the
-// painter quietly.
+// painter quietly. A canvas made later at the same address is another
+// canvas: its Id tells them apart.
 void TGIFPainter::DoPaint() {
   if (FOptions.Contains(goValidateCanvas) &&
-      ((GIFCanvasCheck && !GIFCanvasCheck(FCanvas)) || FCanvas->Handle() != FDeviceContext)) {
+      ((GIFCanvasCheck && (!GIFCanvasCheck(FCanvas) || FCanvas->Id() != FCanvasId)) ||
+       FCanvas->Handle() != FDeviceContext)) {
     Terminate();
     return;
   }

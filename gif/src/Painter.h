@@ -115,6 +115,7 @@ private:
   std::uint8_t FDisposal = dmNoDisposal, FPreviousDisposal = dmNoDisposal;
   std::unique_ptr<TGIFFrameComposer> FComposer;
   std::uintptr_t FDeviceContext = 0;
+  std::uint64_t FCanvasId = 0;  // the canvas's Id when the painter was made
   std::atomic<bool> FRestart{false};
   std::atomic<bool> FStarted{false};
   TGIFPainter** FReference;

@@ -14,6 +14,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <new>
 #include <string>
 #include <thread>
 
@@ -342,23 +343,33 @@ TEST_F(PainterTime, ErrorsAreCarriedOutOfThePainter) {
 }
 
 // A canvas that goes away ends the painter quietly: no error, no end event.
+// So does one replaced by another canvas at the same address, which the
+// check of what is alive cannot tell from the first (its Id can).
 TEST_F(PainterTime, AValidatedCanvasThatGoesAwayEndsThePainter) {
   static std::atomic<bool> alive;
-  alive = true;
   GIFCanvasCheck = [](const TCanvas*) { return alive.load(); };
-  auto image = NewAnimation(3, 10, TGIFDrawOptions{goAsync, goAnimate, goLoop, goValidateCanvas}, 0);
-  TRecorder rec;
-  rec.Attach(*image);
-  std::string warning;
-  image->OnWarning = [&](TObject*, TGIFSeverity, const std::string& m) { warning = m; };
-  TSurface surface;
-  image->Paint(surface.Canvas, Rect(0, 0, 2, 1), image->DrawOptions());
-  ASSERT_TRUE(PumpUntil([&] { return rec.Shown == 1; }));
-  alive = false;
-  EXPECT_TRUE(PlayUntil([&] { return image->PainterCount() == 0; }));
-  EXPECT_EQ(rec.Shown, 1);
-  EXPECT_EQ(rec.Ends, 0);
-  EXPECT_EQ(warning, "");
+  for (bool replaced : {false, true}) {
+    SCOPED_TRACE(replaced ? "replaced at the same address" : "gone");
+    alive = true;
+    auto image = NewAnimation(3, 10, TGIFDrawOptions{goAsync, goAnimate, goLoop, goValidateCanvas}, 0);
+    TRecorder rec;
+    rec.Attach(*image);
+    std::string warning;
+    image->OnWarning = [&](TObject*, TGIFSeverity, const std::string& m) { warning = m; };
+    TSurface surface;
+    image->Paint(surface.Canvas, Rect(0, 0, 2, 1), image->DrawOptions());
+    ASSERT_TRUE(PumpUntil([&] { return rec.Shown == 1; }));
+    if (replaced) {  // the painter waits for its next frame's time meanwhile
+      surface.Canvas.~TSoftCanvas();
+      new (&surface.Canvas) TSoftCanvas(surface.Bitmap);
+    } else {
+      alive = false;
+    }
+    EXPECT_TRUE(PlayUntil([&] { return image->PainterCount() == 0; }));
+    EXPECT_EQ(rec.Shown, 1);
+    EXPECT_EQ(rec.Ends, 0);
+    EXPECT_EQ(warning, "");
+  }
   GIFCanvasCheck = nullptr;
 }
 
