@@ -289,6 +289,11 @@ bool TGIFDecoder::ValidCode(int code) const {
 // being made, the first code after a clear, the edges of the window and of
 // the output, and the end of the data.
 std::size_t TGIFDecoder::Decode(std::uint8_t* out, std::size_t count, std::uint8_t fill) {
+  // A host handing out addresses past what an entry holds would get wrong
+  // pixels: refuse to decode there instead.
+  if (((reinterpret_cast<std::uintptr_t>(out + count) | reinterpret_cast<std::uintptr_t>(kLiterals + 4096)) &
+       ~static_cast<std::uintptr_t>(kAddressMask)) != 0)
+    throw GIFException("The frame's memory lies outside what the decoder can address");
   const int clear = FClearCode;
   for (int i = 0; i < clear; ++i) FTable[i] = MakeEntry(kLiterals + i, 1);
   FTable[clear] = FTable[clear + 1] = kNoString;

@@ -2,9 +2,10 @@
 //
 // The data sub-blocks are read, without their size bytes, into a window of
 // fixed size that is topped up as codes are taken from it, so codes are read
-// 64 bits at a time with no per-block test. Decoded values go straight into
-// the frame's linear pixel buffer, and a table entry is the place and length
-// of its string in what was already decoded: a code's whole string is one
+// with one unaligned load (two codes per load in the inner loop) and no
+// per-block test. Decoded values go straight into the frame's linear pixel
+// buffer, and a table entry is the place and length of its string in what
+// was already decoded, packed in one word: a code's whole string is one
 // copy. Nothing is allocated while decoding; the decoder's own memory is a
 // fixed amount (the window and a 4096-entry table).
 //
