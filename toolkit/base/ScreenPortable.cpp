@@ -1,6 +1,6 @@
 #include "toolkit/base/Screen.h"
 
-#include "toolkit/base/Canvas.h"
+#include "toolkit/base/CaptureTarget.h"
 
 namespace {
 const TBitmap* FakeScreen = nullptr;
@@ -14,13 +14,9 @@ int CursorHeight() { return 32; }
 void SetFakeScreen(const TBitmap* screen) { FakeScreen = screen; }
 
 void CaptureScreen(const TRect& r, TBitmap& into) {
-  into.SetPixelFormat(pf24bit);
-  into.SetSize(r.Width() > 0 ? r.Width() : 0, r.Height() > 0 ? r.Height() : 0);
-  if (into.GetEmpty()) return;
-  TCanvas& canvas = into.Canvas();
-  canvas.Brush().SetStyle(bsSolid);
-  canvas.Brush().SetColor(clBlack);
-  canvas.FillRect(Rect(0, 0, r.Width(), r.Height()));
+  TCanvas* target = PrepareCaptureTarget(r, into);
+  if (!target) return;
+  TCanvas& canvas = *target;
   if (!FakeScreen) return;
   TRect on = Rect(r.Left < 0 ? 0 : r.Left, r.Top < 0 ? 0 : r.Top, r.Right, r.Bottom);
   if (on.Right > FakeScreen->GetWidth()) on.Right = FakeScreen->GetWidth();

@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include "toolkit/base/Canvas.h"
+#include "toolkit/base/CaptureTarget.h"
 
 int ScreenColorDepth() {
   HDC dc = GetDC(nullptr);
@@ -19,13 +19,9 @@ int CursorHeight() { return GetSystemMetrics(SM_CYCURSOR); }
 void SetFakeScreen(const TBitmap*) {}
 
 void CaptureScreen(const TRect& r, TBitmap& into) {
-  into.SetPixelFormat(pf24bit);
-  into.SetSize(r.Width() > 0 ? r.Width() : 0, r.Height() > 0 ? r.Height() : 0);
-  if (into.GetEmpty()) return;
-  TCanvas& canvas = into.Canvas();
-  canvas.Brush().SetStyle(bsSolid);
-  canvas.Brush().SetColor(clBlack);
-  canvas.FillRect(Rect(0, 0, r.Width(), r.Height()));
+  TCanvas* target = PrepareCaptureTarget(r, into);
+  if (!target) return;
+  TCanvas& canvas = *target;
   HDC screen = GetDC(nullptr);
   if (!screen) return;
   // Pixels off the screen keep the black fill: the copy is cut to the screen.
