@@ -50,6 +50,26 @@ bool TPathCounter::Take(std::uint32_t key) {
   return true;
 }
 
+namespace {
+
+// Adds a code of `width` bits above the `bits` bits held in `acc`; a whole
+// 32-bit word goes out to `at`, least significant byte first.
+inline void PackCode(std::uint64_t& acc, int& bits, std::uint8_t*& at, int code, int width) {
+  acc |= static_cast<std::uint64_t>(code) << bits;
+  bits += width;
+  if (bits < 32) return;
+  const std::uint32_t word = static_cast<std::uint32_t>(acc);
+  at[0] = static_cast<std::uint8_t>(word);
+  at[1] = static_cast<std::uint8_t>(word >> 8);
+  at[2] = static_cast<std::uint8_t>(word >> 16);
+  at[3] = static_cast<std::uint8_t>(word >> 24);
+  at += 4;
+  acc >>= 32;
+  bits -= 32;
+}
+
+}  // namespace
+
 // --- TLZWEncoder -----------------------------------------------------------
 
 void TLZWEncoder::EmitCode(int code) {
@@ -81,19 +101,8 @@ void TLZWEncoder::FlushStage() {
 
 // EmitCode into FStage, 32 bits at a time.
 inline void TLZWEncoder::PutStaged(int code) {
-  FAcc |= static_cast<std::uint64_t>(code) << FBits;
-  FBits += FWidth;
-  if (FBits >= 32) {
-    std::uint8_t* q = FStageAt;
-    q[0] = static_cast<std::uint8_t>(FAcc);
-    q[1] = static_cast<std::uint8_t>(FAcc >> 8);
-    q[2] = static_cast<std::uint8_t>(FAcc >> 16);
-    q[3] = static_cast<std::uint8_t>(FAcc >> 24);
-    FStageAt = q + 4;
-    FAcc >>= 32;
-    FBits -= 32;
-    if (FStageAt >= FStage + kStage) FlushStage();
-  }
+  PackCode(FAcc, FBits, FStageAt, code, FWidth);
+  if (FStageAt >= FStage + kStage) FlushStage();
   if (FFirstFree > FMaxCodeOfWidth) {
     ++FWidth;
     // At 12 bits the first free code never passes this, so the width stays.
@@ -204,22 +213,11 @@ inline int TLZWEncoder::Scan(const std::uint8_t* p, const std::uint8_t* const en
       continue;
     }
     if (firstFree <= fastLimit) {
-      acc |= static_cast<std::uint64_t>(prefix) << bits;
-      bits += FWidth;
-      if (bits >= 32) {
-        const std::uint32_t word = static_cast<std::uint32_t>(acc);
-        stageAt[0] = static_cast<std::uint8_t>(word);
-        stageAt[1] = static_cast<std::uint8_t>(word >> 8);
-        stageAt[2] = static_cast<std::uint8_t>(word >> 16);
-        stageAt[3] = static_cast<std::uint8_t>(word >> 24);
-        stageAt += 4;
-        acc >>= 32;
-        bits -= 32;
-        if (stageAt >= FStage + kStage) {
-          FStageAt = stageAt;
-          FlushStage();
-          stageAt = FStageAt;
-        }
+      PackCode(acc, bits, stageAt, prefix, FWidth);
+      if (stageAt >= FStage + kStage) {
+        FStageAt = stageAt;
+        FlushStage();
+        stageAt = FStageAt;
       }
       ++strings;
       FCodes.Store(slot, key, firstFree++);
